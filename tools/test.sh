@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything (plain and with sanitizers) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j"$jobs"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVORLINK_SANITIZE=ON -DVORLINK_BUILD_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+
+# Tests that need a screen get a virtual one; they are marked to run one at a time.
+run_ctest() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 300
+}
+echo "== tests =="
+run_ctest build/release
+echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+# GTK and fontconfig keep caches alive until exit; leaks are not tracked here.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_ctest build/asan
