@@ -1,0 +1,44 @@
+#pragma once
+// UTF-8 and the few Unicode properties the program needs, from tables
+// generated once from ICU (tools/gen_unicode_tables.sh). Characters are
+// Unicode scalar values (char32_t); texts are UTF-8 in std::string.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// True when the bytes are well-formed UTF-8 (no surrogates, no overlongs).
+bool is_valid_utf8(std::string_view text);
+
+// Decodes the scalar value at text[pos] and advances pos past it. An invalid
+// or truncated sequence yields U+FFFD and skips one byte. pos < text.size().
+char32_t next_scalar(std::string_view text, std::size_t& pos);
+
+std::u32string utf8_decode(std::string_view text);
+// Surrogates and values above U+10FFFF are written as U+FFFD.
+void utf8_append(std::string& out, char32_t c);
+std::string utf8_encode(std::u32string_view text);
+
+// Number of scalar values (an invalid byte counts as one).
+std::size_t count_scalars(std::string_view text);
+
+bool is_white_space(char32_t c);     // White_Space
+bool is_alphabetic(char32_t c);      // Alphabetic
+bool is_numeric(char32_t c);         // general category Nd, Nl or No
+bool is_alphanumeric(char32_t c);    // Alphabetic or numeric
+bool is_cased(char32_t c);           // Cased
+bool is_case_ignorable(char32_t c);  // Case_Ignorable
+
+// Default full lower-case conversion: multi-character mappings (U+0130 gives
+// "i\u0307") and capital sigma as final sigma at the end of a word.
+std::u32string to_lower(std::u32string_view text);
+std::string to_lower(std::string_view text);
+
+// Drops White_Space characters from both ends.
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace base
