@@ -53,11 +53,7 @@ struct HeroBuildInfo {
 
 inline constexpr size_t kTopAugmentsPerTier = 6;
 
-// The guide for `hero` (a stats title or an English alias); nothing when the
-// hero is not in the statistics. `enemies` and `picked` may be empty.
-std::optional<HeroBuildInfo> lookup_hero_build(const AugmentDatabase& db, std::string_view hero,
-                                               const std::vector<std::string>& enemies,
-                                               const std::vector<std::string>& picked);
+// The guide itself comes from AugmentDatabase::lookup_hero_build (database.h).
 
 // The one-line tip on the enemy team's make-up; empty for no enemies.
 std::string enemy_composition_tip(const AugmentDatabase& db, const std::vector<std::string>& enemies);
