@@ -1,0 +1,382 @@
+// The overlay window on X11: an override-redirect window over the whole
+// screen, on the overlay thread with a display connection of its own. It
+// never takes the focus (the window manager never sees it), takes no input
+// (its input region is empty) and shows only what is not magenta: with a
+// compositor through an alpha channel, without one through a shape mask.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+#include <cairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "overlay/cairo_renderer.h"
+#include "overlay/overlay_window.h"
+#include "overlay/paint.h"
+
+namespace overlay {
+
+namespace {
+
+constexpr const char* kWindowTitle = "VorlinkTolvyOverlay";
+constexpr const char* kWindowClass = "VorlinkTolvyOverlayClass";
+
+// X errors on the overlay's own connections are dropped; errors on any other
+// connection go to whoever handled them before.
+// The last error code seen on each overlay connection is kept for the
+// checks made right after creating the window.
+std::mutex g_displays_mutex;
+std::map<Display*, int> g_overlay_displays;
+XErrorHandler g_previous_handler = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* event) {
+  {
+    std::lock_guard lock(g_displays_mutex);
+    auto found = g_overlay_displays.find(display);
+    if (found != g_overlay_displays.end()) {
+      found->second = event->error_code;
+      return 0;
+    }
+  }
+  return g_previous_handler ? g_previous_handler(display, event) : 0;
+}
+
+void adopt_display(Display* display) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
+  std::lock_guard lock(g_displays_mutex);
+  g_overlay_displays[display] = Success;
+}
+
+// Waits for the server to handle every request so far; the error text of the
+// last one that failed, or nothing.
+std::optional<std::string> sync_error(Display* display) {
+  XSync(display, False);
+  int code = Success;
+  {
+    std::lock_guard lock(g_displays_mutex);
+    code = std::exchange(g_overlay_displays[display], Success);
+  }
+  if (code == Success) return std::nullopt;
+  char text[256] = {};
+  XGetErrorText(display, code, text, sizeof text);
+  return std::string(text);
+}
+
+void release_display(Display* display) {
+  {
+    std::lock_guard lock(g_displays_mutex);
+    g_overlay_displays.erase(display);
+  }
+  XCloseDisplay(display);
+}
+
+enum class Command { Show, Repaint, Hide, Close };
+
+// The part of the window other threads talk to: a queue of commands and an
+// eventfd that wakes the overlay thread's loop.
+class CommandQueue final : public OverlayWindow {
+ public:
+  CommandQueue() : wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~CommandQueue() override {
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+  }
+  bool usable() const { return wake_fd_ >= 0; }
+  int wake_fd() const { return wake_fd_; }
+
+  void show_no_activate() override { post(Command::Show); }
+  void invalidate() override { post(Command::Repaint); }
+  void hide() override { post(Command::Hide); }
+  void close() override { post(Command::Close); }
+
+  std::vector<Command> take() {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
+    std::lock_guard lock(mutex_);
+    return std::exchange(pending_, {});
+  }
+
+  // After this every command is dropped: the window is gone.
+  void shut() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    pending_.clear();
+  }
+
+ private:
+  void post(Command command) {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      pending_.push_back(command);
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  }
+
+  int wake_fd_;
+  std::mutex mutex_;
+  std::vector<Command> pending_;
+  bool closed_ = false;
+};
+
+bool compositor_running(Display* display, int screen) {
+  const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+  const Atom selection = XInternAtom(display, name.c_str(), False);
+  return XGetSelectionOwner(display, selection) != None;
+}
+
+// Copies a cairo image (32-bit, blue green red alpha in memory) into a window
+// of the same pixel layout.
+void put_image(Display* display, Window window, GC gc, Visual* visual, int depth, cairo_surface_t* image) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  XImage* ximage = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                cairo_image_surface_get_stride(image));
+  if (!ximage) return;
+  XPutImage(display, window, gc, ximage, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  ximage->data = nullptr;  // owned by cairo
+  XDestroyImage(ximage);
+}
+
+// A 1-bit mask of the pixels that are not the key colour.
+Pixmap visible_mask(Display* display, Window window, cairo_surface_t* image) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int row_bytes = (width + 7) / 8;
+  std::vector<char> bits(static_cast<size_t>(row_bytes) * static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    char* out = bits.data() + static_cast<ptrdiff_t>(y) * row_bytes;
+    for (int x = 0; x < width; ++x) {
+      if ((row[x] & 0x00FFFFFFu) != 0x00FF00FFu) out[x / 8] = static_cast<char>(out[x / 8] | (1 << (x % 8)));
+    }
+  }
+  return XCreateBitmapFromData(display, window, bits.data(), static_cast<unsigned>(width),
+                               static_cast<unsigned>(height));
+}
+
+class X11Overlay {
+ public:
+  X11Overlay(Display* display, std::shared_ptr<SharedOverlayState> state, std::shared_ptr<CommandQueue> queue)
+      : display_(display), state_(std::move(state)), queue_(std::move(queue)) {}
+
+  ~X11Overlay() {
+    if (gc_) XFreeGC(display_, gc_);
+    if (window_) XDestroyWindow(display_, window_);
+    if (colormap_) XFreeColormap(display_, colormap_);
+    XSync(display_, False);
+  }
+
+  base::Result<void> create() {
+    const int screen = DefaultScreen(display_);
+    Window root = RootWindow(display_, screen);
+    size_ = Size{std::max(DisplayWidth(display_, screen), 1), std::max(DisplayHeight(display_, screen), 1)};
+
+    int event_base = 0;
+    int error_base = 0;
+    if (!XShapeQueryExtension(display_, &event_base, &error_base) ||
+        !XFixesQueryExtension(display_, &event_base, &error_base)) {
+      return base::err("XCreateWindow 失败: X 服务器缺少 SHAPE 或 XFIXES 扩展");
+    }
+    int fixes_major = 2;
+    int fixes_minor = 0;
+    XFixesQueryVersion(display_, &fixes_major, &fixes_minor);
+    if (fixes_major < 2) return base::err("XCreateWindow 失败: XFIXES 版本过低");
+
+    XVisualInfo argb{};
+    alpha_ = compositor_running(display_, screen) &&
+             XMatchVisualInfo(display_, screen, 32, TrueColor, &argb) != 0;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    unsigned long mask = CWOverrideRedirect | CWEventMask | CWBorderPixel | CWBackPixel;
+    if (alpha_) {
+      visual_ = argb.visual;
+      depth_ = 32;
+      colormap_ = XCreateColormap(display_, root, visual_, AllocNone);
+      attributes.colormap = colormap_;
+      mask |= CWColormap;
+    } else {
+      visual_ = DefaultVisual(display_, screen);
+      depth_ = DefaultDepth(display_, screen);
+      XVisualInfo wanted{};
+      wanted.visualid = XVisualIDFromVisual(visual_);
+      int count = 0;
+      XVisualInfo* info = XGetVisualInfo(display_, VisualIDMask, &wanted, &count);
+      const bool bgr = info && count > 0 && info->red_mask == 0xFF0000 && info->green_mask == 0xFF00 &&
+                       info->blue_mask == 0xFF && depth_ >= 24;
+      if (info) XFree(info);
+      if (!bgr) return base::err("XCreateWindow 失败: 屏幕不是 24 位真彩色");
+    }
+
+    window_ = XCreateWindow(display_, root, 0, 0, static_cast<unsigned>(size_.width),
+                            static_cast<unsigned>(size_.height), 0, depth_, InputOutput, visual_, mask, &attributes);
+    if (auto failed = sync_error(display_); failed || !window_) {
+      window_ = 0;
+      return base::err("XCreateWindow 失败: " + failed.value_or("无法创建悬浮窗"));
+    }
+    name_window();
+    pass_input_through();
+    clear_shape();
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    if (auto failed = sync_error(display_)) return base::err("设置悬浮窗点击穿透失败: " + *failed);
+    return base::ok();
+  }
+
+  // Runs until the window is closed.
+  void run() {
+    const int x_fd = ConnectionNumber(display_);
+    bool dirty = false;
+    for (;;) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == Expose) dirty = true;
+      }
+      for (Command command : queue_->take()) {
+        switch (command) {
+          case Command::Show:
+            XMapRaised(display_, window_);
+            mapped_ = true;
+            break;
+          case Command::Repaint:
+            dirty = true;
+            break;
+          case Command::Hide:
+            XUnmapWindow(display_, window_);
+            mapped_ = false;
+            break;
+          case Command::Close:
+            queue_->shut();
+            return;
+        }
+      }
+      if (dirty && mapped_) {
+        repaint();
+        XRaiseWindow(display_, window_);
+      }
+      dirty = false;
+      XFlush(display_);
+      pollfd fds[2] = {{x_fd, POLLIN, 0}, {queue_->wake_fd(), POLLIN, 0}};
+      if (XPending(display_) > 0) continue;
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+        queue_->shut();
+        return;
+      }
+      if (fds[0].revents & (POLLERR | POLLHUP)) {
+        queue_->shut();
+        return;
+      }
+    }
+  }
+
+ private:
+  void name_window() {
+    XStoreName(display_, window_, kWindowTitle);
+    XClassHint hint{const_cast<char*>(kWindowTitle), const_cast<char*>(kWindowClass)};
+    XSetClassHint(display_, window_, &hint);
+    XWMHints wm_hints{};
+    wm_hints.flags = InputHint;
+    wm_hints.input = False;
+    XSetWMHints(display_, window_, &wm_hints);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
+    XChangeProperty(display_, window_, net_name, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kWindowTitle), static_cast<int>(std::strlen(kWindowTitle)));
+  }
+
+  void pass_input_through() {
+    XserverRegion empty = XFixesCreateRegion(display_, nullptr, 0);
+    XFixesSetWindowShapeRegion(display_, window_, ShapeInput, 0, 0, empty);
+    XFixesDestroyRegion(display_, empty);
+  }
+
+  void clear_shape() {
+    if (!alpha_) XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  }
+
+  void repaint() {
+    std::optional<OverlayState> copy = state_->snapshot();
+    const OverlayState empty;
+    const OverlayState& shown = copy ? *copy : empty;  // an unusable state paints nothing
+    const DisplayList list = paint(shown, size_);
+    cairo_surface_t* image = render_image(list, size_, alpha_ ? KeyMode::Transparent : KeyMode::Opaque);
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+      if (!alpha_) {
+        Pixmap shape = visible_mask(display_, window_, image);
+        if (shape) {
+          XShapeCombineMask(display_, window_, ShapeBounding, 0, 0, shape, ShapeSet);
+          XFreePixmap(display_, shape);
+        }
+      }
+      put_image(display_, window_, gc_, visual_, depth_, image);
+    }
+    cairo_surface_destroy(image);
+  }
+
+  Display* display_;
+  std::shared_ptr<SharedOverlayState> state_;
+  std::shared_ptr<CommandQueue> queue_;
+  Window window_ = 0;
+  Colormap colormap_ = 0;
+  GC gc_ = nullptr;
+  Visual* visual_ = nullptr;
+  int depth_ = 24;
+  bool alpha_ = false;
+  bool mapped_ = false;
+  Size size_;
+};
+
+}  // namespace
+
+void run_overlay_window(std::shared_ptr<SharedOverlayState> state, base::Sender<WindowReady> ready) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    const char* name = std::getenv("DISPLAY");
+    ready.send(base::err(std::string("XOpenDisplay 失败: 无法连接 X 显示 ") + (name ? name : "(未设置 DISPLAY)")));
+    return;
+  }
+  adopt_display(display);
+  auto queue = std::make_shared<CommandQueue>();
+  if (!queue->usable()) {
+    ready.send(base::err(std::string("eventfd 失败: ") + std::strerror(errno)));
+    release_display(display);
+    return;
+  }
+  {
+    X11Overlay overlay(display, state, queue);
+    auto created = overlay.create();
+    if (!created.ok()) {
+      ready.send(base::err(created.error()));
+    } else {
+      ready.send(std::shared_ptr<OverlayWindow>(queue));
+      ready = {};  // the hand-shake is over
+      overlay.run();
+    }
+  }
+  release_display(display);
+}
+
+}  // namespace overlay
