@@ -28,6 +28,9 @@ void render(cairo_t* cr, const DisplayList& list, KeyMode mode);
 // A new ARGB32 image of the given size with the list drawn on it (the caller destroys it).
 cairo_surface_t* render_image(const DisplayList& list, Size size, KeyMode mode);
 
+// The height in pixels of one line of text in this font (for checking the sizing).
+int32_t line_height(const Font& font);
+
 base::Result<void> write_png(cairo_surface_t* image, const std::string& path);
 
 }  // namespace overlay

@@ -179,6 +179,24 @@ cairo_surface_t* render_image(const DisplayList& list, Size size, KeyMode mode) 
   return image;
 }
 
+int32_t line_height(const Font& font) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  int32_t height = 0;
+  {
+    auto layout = make_layout(cr);
+    auto desc = font_description(font, pixel_size_for(layout.get(), font));
+    pango_layout_set_font_description(layout.get(), desc.get());
+    pango_layout_set_text(layout.get(), "测试 Ag", -1);
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+    height = logical.height;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return height;
+}
+
 base::Result<void> write_png(cairo_surface_t* image, const std::string& path) {
   const cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
