@@ -1,0 +1,155 @@
+#include "lcu/lcu.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace lcu {
+
+namespace {
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::optional<nlohmann::json> parse_json(const std::string& body) {
+  auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<LcuClient>> LcuClient::create(std::optional<std::string> lockfile_override) {
+  LcuOptions options;
+  options.lockfile_override = std::move(lockfile_override);
+  return create(std::move(options));
+}
+
+base::Result<std::shared_ptr<LcuClient>> LcuClient::create(LcuOptions options) {
+  platform::HttpAgentOptions agent_options;
+  agent_options.accept_self_signed_loopback = true;
+  agent_options.follow_redirects = false;
+  agent_options.connect_timeout = options.connect_timeout;
+  agent_options.read_timeout = options.read_timeout;
+  auto agent = platform::HttpAgent::create(agent_options);
+  if (!agent) return base::err("初始化 LCU TLS 失败: " + agent.error());
+  if (!options.locator) options.locator = platform_locator();
+  if (!options.clock) options.clock = &base::system_clock();
+  return std::make_shared<LcuClient>(std::move(options), std::move(*agent));
+}
+
+LcuClient::LcuClient(LcuOptions options, std::shared_ptr<platform::HttpAgent> agent)
+    : options_(std::move(options)), agent_(std::move(agent)) {}
+
+std::optional<Credentials> LcuClient::get_credentials() const {
+  {
+    std::lock_guard lock(credentials_mutex_);
+    if (credentials_) return credentials_;
+  }
+  {
+    std::lock_guard lock(discovery_mutex_);
+    base::Instant now = options_.clock->now();
+    if (last_discovery_ && now - *last_discovery_ < kDiscoveryInterval) return std::nullopt;
+    last_discovery_ = now;
+  }
+  auto found = discover();
+  if (!found) return std::nullopt;
+  std::lock_guard lock(credentials_mutex_);
+  credentials_ = found;
+  return found;
+}
+
+std::optional<Credentials> LcuClient::discover() const {
+  if (auto lockfile = find_lockfile()) {
+    if (auto text = read_text_file(*lockfile)) {
+      if (auto pair = parse_lockfile(*text)) return pair;
+    }
+  }
+  if (auto command_line = options_.locator->client_command_line()) return credentials_from_command_line(*command_line);
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> LcuClient::find_lockfile() const {
+  for (const auto& candidate : lockfile_candidates(options_.lockfile_override, options_.locator->install_folders(),
+                                                   options_.locator->fixed_lockfile_paths())) {
+    std::error_code ec;
+    if (std::filesystem::exists(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LcuClient::detected_lockfile_path() const {
+  if (auto pair = get_credentials()) return "LCU已连接 (端口 " + pair->port + ")";
+  if (auto lockfile = find_lockfile()) return lockfile->string() + " (国服需管理员运行以读取选人)";
+  return std::nullopt;
+}
+
+void LcuClient::forget_credentials() const {
+  std::lock_guard lock(credentials_mutex_);
+  credentials_.reset();
+}
+
+platform::HttpResponse LcuClient::request(const Credentials& credentials, const std::string& method,
+                                          std::string_view path, std::size_t body_limit) const {
+  platform::HttpRequest req;
+  req.method = method;
+  req.url = "https://127.0.0.1:" + credentials.port + std::string(path);
+  req.headers = {{"Authorization", authorization_value(credentials.password)}};
+  req.body_limit = body_limit;
+  auto response = agent_->send(req);
+  if (response.outcome == platform::HttpOutcome::TransportFailed || response.status == 401) forget_credentials();
+  return response;
+}
+
+std::optional<nlohmann::json> LcuClient::get_json_value(std::string_view path) const {
+  if (!is_valid_api_path(path)) return std::nullopt;
+  auto credentials = get_credentials();
+  if (!credentials) return std::nullopt;
+  auto response = request(*credentials, "GET", path, platform::kDefaultBodyLimit);
+  if (!response.ok() || response.truncated) return std::nullopt;
+  return parse_json(response.body);
+}
+
+std::optional<std::string> LcuClient::get_bytes(std::string_view path) const {
+  if (!is_valid_api_path(path)) return std::nullopt;
+  auto credentials = get_credentials();
+  if (!credentials) return std::nullopt;
+  auto response = request(*credentials, "GET", path, kMaxBytesBody);
+  if (!response.ok()) return std::nullopt;
+  return std::move(response.body);
+}
+
+std::optional<ChampSelectResult> LcuClient::poll_champ_select() const {
+  auto credentials = get_credentials();
+  if (!credentials) return std::nullopt;
+  auto response = request(*credentials, "GET", "/lol-champ-select/v1/session", platform::kDefaultBodyLimit);
+  if (response.answered() && response.status >= 400 && response.status != 404) forget_credentials();
+  if (!response.ok() || response.truncated) return std::nullopt;
+  auto value = parse_json(response.body);
+  if (!value) return std::nullopt;
+  auto session = read_champ_select_session(*value);
+  if (!session) return std::nullopt;
+  return champ_select_result(*session);
+}
+
+std::vector<int32_t> LcuClient::get_pickable_champion_ids() const {
+  auto value = get_json_value("/lol-champ-select/v1/pickable-champion-ids");
+  if (!value) return {};
+  return pickable_champion_ids(*value);
+}
+
+bool LcuClient::swap_bench_champion(int32_t champion_id) const {
+  if (champion_id <= 0) return false;
+  auto credentials = get_credentials();
+  if (!credentials) return false;
+  std::string path = "/lol-champ-select/v1/session/bench/swap/" + std::to_string(champion_id);
+  return request(*credentials, "POST", path, 0).ok();
+}
+
+}  // namespace lcu
