@@ -1,0 +1,150 @@
+#pragma once
+// The shared match fetcher: its gateway and loopback agents, every cache that
+// outlives one fetch, the stored rating profiles and the flag that keeps
+// current-match fetches from overlapping. Requests to the client API go
+// through the lcu::LcuClient each operation is given.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/clock.h"
+#include "platform/http_agent.h"
+#include "sgp/history.h"
+#include "sgp/mmr_profile.h"
+#include "sgp/records.h"
+
+namespace lcu {
+class LcuClient;
+}
+
+namespace sgp {
+
+// The gateways' host-name suffixes (settings; the shipped defaults).
+GatewayHosts default_gateway_hosts();
+
+struct SgpFetcherOptions {
+  GatewayHosts gateway_hosts = default_gateway_hosts();
+  // Trusted besides the system's roots by the gateway agent (tests: a test CA).
+  std::string extra_ca_file;
+  // Gateway hosts sent to another address (tests: 127.0.0.1).
+  std::vector<platform::HostPin> gateway_pins;
+  // The game's Live Client Data API.
+  std::string live_client_base = "https://127.0.0.1:2999";
+  base::Millis connect_timeout{1800};
+  base::Millis read_timeout{4500};
+  // Where mmr_profile.json lives; unset: mmr_profile_path() at each use.
+  std::optional<std::filesystem::path> profile_path;
+  // Unset: the system clock and a real sleeper.
+  const base::Clock* clock = nullptr;
+  base::Sleeper* sleeper = nullptr;
+};
+
+// A value and the mutex that guards it.
+template <class T>
+struct Guarded {
+  mutable std::mutex mutex;
+  T value{};
+};
+
+struct HistoryCacheEntry {
+  uint64_t stamp = 0;  // Unix seconds when written
+  History history;
+};
+
+struct AugmentInfo {
+  std::string name;
+  std::string rarity;
+  std::string description;
+};
+struct ItemInfo {
+  std::string name;
+  int64_t price = 0;
+  std::string description;
+};
+struct SpellInfo {
+  std::string name;
+  int64_t cooldown = 0;
+  std::string description;
+};
+
+inline constexpr size_t kRankCacheLimit = 800;
+inline constexpr size_t kHistoryCacheLimit = 400;
+inline constexpr uint64_t kHistoryMaxAgeSeconds = 89;
+inline constexpr int kHistoryGameCount = 20;
+
+class SgpFetcher {
+ public:
+  // The fetcher the program runs with (default options); never fails.
+  static std::shared_ptr<SgpFetcher> create();
+  static std::shared_ptr<SgpFetcher> create(SgpFetcherOptions options);
+
+  explicit SgpFetcher(SgpFetcherOptions options);
+  SgpFetcher(const SgpFetcher&) = delete;
+  SgpFetcher& operator=(const SgpFetcher&) = delete;
+
+  // ---- caches and flag ----
+  void clear_history_cache();
+  // A history written at most 89 s ago (a stamp in the future counts as now).
+  std::optional<History> cached_history(const std::string& puuid) const;
+  // Keeps a non-empty history; a cache of more than 400 entries is emptied first.
+  void store_history(const std::string& puuid, History history);
+
+  // Where mmr_profile.json is read and written.
+  std::filesystem::path profile_path() const;
+
+  // ---- ranks ----
+  RankSnapshot fetch_player_rank(const lcu::LcuClient& lcu, const std::string& puuid);
+
+  // ---- gateway and histories ----
+  std::optional<SgpCredentials> detect_sgp_creds(const lcu::LcuClient& lcu) const;
+  // Nothing: no usable answer (ask the client API). Empty: refused or unknown (403/404).
+  std::optional<History> fetch_history_via_sgp(const std::string& base_url, const std::string& token,
+                                               const std::string& puuid) const;
+  std::optional<History> fetch_history_via_lcu(const lcu::LcuClient& lcu, const std::string& puuid) const;
+  // Gateway first, client API when the gateway gives nothing.
+  std::optional<History> fetch_history(const lcu::LcuClient& lcu, const std::optional<SgpCredentials>& creds,
+                                       const std::string& puuid) const;
+  std::optional<std::vector<SpectatorPlayer>> fetch_spectator_players_via_sgp(const std::string& base_url,
+                                                                              const std::string& token,
+                                                                              const std::string& platform,
+                                                                              const std::string& puuid) const;
+
+  // The game's "/liveclientdata/playerlist": a JSON array, or nothing.
+  std::optional<nlohmann::json> fetch_live_player_list() const;
+
+  const SgpFetcherOptions& options() const { return options_; }
+  const base::Clock& clock() const { return *clock_; }
+  base::Sleeper& sleeper() const { return *sleeper_; }
+  // The agents; null only when the TLS layer could not be set up at all.
+  const platform::HttpAgent* agent() const { return agent_.get(); }
+  const platform::HttpAgent* loopback_agent() const { return loopback_agent_.get(); }
+
+ private:
+  SgpFetcherOptions options_;
+  const base::Clock* clock_;
+  base::Sleeper* sleeper_;
+  std::shared_ptr<platform::HttpAgent> agent_;
+  std::shared_ptr<platform::HttpAgent> loopback_agent_;
+
+ public:
+  Guarded<std::unordered_map<std::string, RankSnapshot>> rank_cache;
+  Guarded<std::unordered_map<std::string, HistoryCacheEntry>> history_cache;
+  Guarded<MmrProfiles> mmr_profiles;
+  Guarded<std::optional<std::map<int32_t, AugmentInfo>>> augment_table;
+  Guarded<std::optional<std::map<int32_t, ItemInfo>>> item_table;
+  Guarded<std::optional<std::map<int32_t, SpellInfo>>> spell_table;
+  // Taken by compare-and-swap by whoever starts a current-match fetch.
+  std::atomic<bool> fetch_in_flight{false};
+};
+
+}  // namespace sgp

@@ -1,0 +1,104 @@
+#include "sgp/mmr_profile.h"
+
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "base/json_strict.h"
+#include "base/json_writer.h"
+
+namespace sgp {
+
+void read_json(base::json::Reader& r, MmrProfileEntry& v) {
+  r.record(
+      "MmrProfileEntry",
+      [&](base::json::Record& f) {
+        f.optional("version", v.version);
+        f.required("mmr", v.mmr);
+        f.required("games_seen", v.games_seen);
+        f.required("last_game_id", v.last_game_id);
+      },
+      base::json::RecordForm::ObjectOnly);
+}
+
+namespace {
+
+void read_profiles(base::json::Reader& r, MmrProfiles& out) {
+  std::set<std::string> seen;
+  r.object("a map", [&](base::json::Reader& inner, std::string puuid) {
+    if (!seen.insert(puuid).second) {
+      inner.fail("duplicate field `" + puuid + "`");
+      return;
+    }
+    MmrProfileEntry entry;
+    base::json::read_value(inner, entry);
+    if (!inner.failed()) out[std::move(puuid)] = entry;
+  });
+}
+
+}  // namespace
+
+std::filesystem::path base_dir_for(const std::optional<std::filesystem::path>& working_dir, bool working_dir_has_config,
+                                   const std::optional<std::filesystem::path>& program_directory) {
+  const std::filesystem::path working = working_dir.value_or(".");
+  if (working_dir_has_config) return working;
+  return program_directory.value_or(working);
+}
+
+std::filesystem::path mmr_profile_path() {
+  std::error_code ec;
+  std::optional<std::filesystem::path> working;
+  if (auto cwd = std::filesystem::current_path(ec); !ec) working = cwd;
+  const bool has_config = std::filesystem::exists(working.value_or(".") / "config.json", ec);
+  return base_dir_for(working, has_config, program_dir()) / "data" / kMmrProfileFile;
+}
+
+std::optional<MmrProfiles> parse_mmr_profiles(std::string_view text) {
+  MmrProfiles profiles;
+  if (!base::json::parse_with(text, [&](base::json::Reader& r) { read_profiles(r, profiles); })) return std::nullopt;
+  return profiles;
+}
+
+std::string mmr_profiles_to_json(const MmrProfiles& profiles) {
+  base::JsonWriter out(base::JsonWriter::Style::Pretty);
+  out.begin_object();
+  for (const auto& [puuid, entry] : profiles) {
+    out.key(puuid).begin_object();
+    out.key("version").unsigned_integer(entry.version);
+    out.key("mmr").f32(entry.mmr);
+    out.key("games_seen").unsigned_integer(entry.games_seen);
+    out.key("last_game_id").integer(entry.last_game_id);
+    out.end_object();
+  }
+  out.end_object();
+  return out.take();
+}
+
+MmrProfiles load_mmr_profiles(const std::filesystem::path& path) {
+  auto text = base::json::read_utf8_file(path);
+  if (!text) return {};
+  return parse_mmr_profiles(*text).value_or(MmrProfiles{});
+}
+
+void save_mmr_profiles(const MmrProfiles& profiles, const std::filesystem::path& path) {
+  const std::string text = mmr_profiles_to_json(profiles);
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  std::error_code ec;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temporary, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+}
+
+void save_mmr_profiles(const MmrProfiles& profiles) { save_mmr_profiles(profiles, mmr_profile_path()); }
+
+}  // namespace sgp

@@ -1,0 +1,52 @@
+#include "fakes/fake_gateway.h"
+
+namespace fakes {
+
+FakeGateway::FakeGateway(const TestCa& ca, std::string host) : host_(std::move(host)), server_(ca.issue(host_)) {
+  route(kHistoryRoute, history_);
+  route(kSpectatorRoute, spectator_);
+}
+
+std::string FakeGateway::base_url() const { return "https://" + host_ + ":" + std::to_string(port()); }
+
+void FakeGateway::require_bearer(std::string token) {
+  std::lock_guard lock(mutex_);
+  token_ = std::move(token);
+  check_token_ = true;
+}
+
+void FakeGateway::script_history(std::vector<ScriptedReply> replies) {
+  std::lock_guard lock(mutex_);
+  history_.replies.assign(replies.begin(), replies.end());
+}
+
+void FakeGateway::script_spectator(std::vector<ScriptedReply> replies) {
+  std::lock_guard lock(mutex_);
+  spectator_.replies.assign(replies.begin(), replies.end());
+}
+
+void FakeGateway::route(const char* pattern, Script& script) {
+  server_.on_get(pattern, [this, &script](const httplib::Request& req, httplib::Response& res) {
+    answer(script, req, res);
+  });
+}
+
+void FakeGateway::answer(Script& script, const httplib::Request& req, httplib::Response& res) {
+  ScriptedReply reply{404, R"({"errorCode":"RESOURCE_NOT_FOUND"})"};
+  {
+    std::lock_guard lock(mutex_);
+    if (check_token_ && req.get_header_value("Authorization") != "Bearer " + token_) {
+      res.status = 401;
+      res.set_content(R"({"errorCode":"UNAUTHORIZED"})", "application/json");
+      return;
+    }
+    if (!script.replies.empty()) {
+      reply = script.replies.front();
+      if (script.replies.size() > 1) script.replies.pop_front();
+    }
+  }
+  res.status = reply.status;
+  res.set_content(reply.body, "application/json");
+}
+
+}  // namespace fakes
