@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "capture/capture.h"
+#include "capture/x11_linux.h"
+#include "capture/x11_test_window.h"
+
+namespace capture {
+namespace {
+
+// A pattern in which every pixel differs from its neighbours in all three colours.
+CapturedImage pattern(int width, int height) {
+  CapturedImage image;
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.data.push_back(static_cast<uint8_t>(x * 7 + y * 3));
+      image.data.push_back(static_cast<uint8_t>(x * 5 + y * 11 + 40));
+      image.data.push_back(static_cast<uint8_t>(x * 13 + y * 2 + 90));
+      image.data.push_back(0);
+    }
+  }
+  return image;
+}
+
+// The colour bytes of pixel (x, y); the fourth byte carries no meaning.
+std::array<uint8_t, 3> bgr(const CapturedImage& image, int x, int y) {
+  const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+  return {p[0], p[1], p[2]};
+}
+
+void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
+                   int want_x, int want_y, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(bgr(got, got_x + x, got_y + y), bgr(want, want_x + x, want_y + y))
+          << "pixel " << got_x + x << "," << got_y + y;
+    }
+  }
+}
+
+void expect_black(const CapturedImage& got, int from_x, int from_y, int w, int h) {
+  for (int y = from_y; y < from_y + h; ++y) {
+    for (int x = from_x; x < from_x + w; ++x) {
+      ASSERT_EQ(bgr(got, x, y), (std::array<uint8_t, 3>{0, 0, 0})) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+class ScreenCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
+  }
+};
+
+TEST_F(ScreenCapture, WindowComesBackByteForByte) {
+  const CapturedImage painted = pattern(120, 50);
+  test_x11::TestWindow window(300, 200, 120, 50);
+  window.paint(painted);
+
+  const auto whole = capture_rect({300, 200, 120, 50});
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  ASSERT_EQ(whole->width, 120);
+  ASSERT_EQ(whole->height, 50);
+  ASSERT_EQ(whole->data.size(), 120u * 50 * 4);
+  expect_region(*whole, 0, 0, painted, 0, 0, 120, 50);
+
+  // A rectangle inside the window: rows and columns line up.
+  const auto inner = capture_rect({317, 211, 31, 9});
+  ASSERT_TRUE(inner.ok()) << inner.error();
+  expect_region(*inner, 0, 0, painted, 17, 11, 31, 9);
+}
+
+TEST_F(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
+  const int screen_w = test_x11::screen_width();
+  const CapturedImage painted = pattern(50, 40);
+  test_x11::TestWindow right(screen_w - 50, 100, 50, 40);
+  right.paint(painted);
+  test_x11::TestWindow left(0, 300, 50, 40);
+  left.paint(painted);
+
+  // Half past the right edge.
+  const auto beyond_right = capture_rect({screen_w - 50, 100, 100, 40});
+  ASSERT_TRUE(beyond_right.ok()) << beyond_right.error();
+  ASSERT_EQ(beyond_right->width, 100);
+  ASSERT_EQ(beyond_right->data.size(), 100u * 40 * 4);
+  expect_region(*beyond_right, 0, 0, painted, 0, 0, 50, 40);
+  expect_black(*beyond_right, 50, 0, 50, 40);
+
+  // Starting left of and above the screen.
+  const auto beyond_left = capture_rect({-30, 290, 80, 50});
+  ASSERT_TRUE(beyond_left.ok()) << beyond_left.error();
+  expect_black(*beyond_left, 0, 0, 30, 50);
+  expect_black(*beyond_left, 30, 0, 50, 10);
+  expect_region(*beyond_left, 30, 10, painted, 0, 0, 50, 40);
+
+  // Entirely off the screen: all black, still a success.
+  const auto outside = capture_rect({-500, -500, 64, 32});
+  ASSERT_TRUE(outside.ok()) << outside.error();
+  ASSERT_EQ(outside->data.size(), 64u * 32 * 4);
+  expect_black(*outside, 0, 0, 64, 32);
+
+  // Coordinates near the limits of i32 do not overflow.
+  const auto far = capture_rect({2'147'483'000, 0, 647, 1});
+  ASSERT_TRUE(far.ok()) << far.error();
+  expect_black(*far, 0, 0, 647, 1);
+}
+
+TEST_F(ScreenCapture, RepeatedCapturesOfGrowingSizesStayCorrect) {
+  // The shared-memory segment is reused and grown between calls.
+  const CapturedImage painted = pattern(200, 100);
+  test_x11::TestWindow window(600, 400, 200, 100);
+  window.paint(painted);
+  for (auto [w, h] : {std::pair{20, 10}, std::pair{200, 100}, std::pair{80, 40}, std::pair{200, 90}}) {
+    const auto got = capture_rect({600, 400, w, h});
+    ASSERT_TRUE(got.ok()) << got.error();
+    expect_region(*got, 0, 0, painted, 0, 0, got->width, got->height);
+  }
+}
+
+TEST_F(ScreenCapture, XErrorsOnOurConnectionsDoNotEndTheProcess) {
+  Display* display = x11::thread_display();
+  ASSERT_NE(display, nullptr);
+  const Window bogus = 0x7fffff0;
+  {
+    x11::ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, bogus, &attributes);
+    EXPECT_TRUE(trap.failed());
+  }
+  {
+    x11::ErrorTrap trap(display);
+    EXPECT_FALSE(trap.failed());
+  }
+  // Untrapped: dropped, and the connection keeps working.
+  XMapWindow(display, bogus);
+  XSync(display, False);
+  EXPECT_TRUE(capture_rect({0, 0, 4, 4}).ok());
+}
+
+}  // namespace
+}  // namespace capture
