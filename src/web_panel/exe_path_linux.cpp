@@ -1,0 +1,14 @@
+#include "web_panel/exe_path.h"
+
+#include <system_error>
+
+namespace web_panel {
+
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+}
+
+}  // namespace web_panel

@@ -1,0 +1,87 @@
+#pragma once
+// The web panel: the loopback HTTP server behind the main window and the HUD,
+// and the handle through which the backend publishes to it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/log_mirror.h"
+#include "tray/command.h"
+#include "web_panel/state.h"
+
+namespace lcu {
+class LcuClient;
+}
+namespace sgp {
+class SgpFetcher;
+}
+
+namespace web_panel {
+
+inline constexpr uint16_t kPanelPort = 17320;
+
+// What every connection is handed besides the panel's cells.
+struct PanelServices {
+  std::shared_ptr<lcu::LcuClient> lcu;  // null without a client API connection
+  std::shared_ptr<sgp::SgpFetcher> fetcher;
+  std::shared_ptr<const matcher::AugmentDatabase> db;
+  tray::CommandSender commands;
+};
+
+struct ServerOptions {
+  uint16_t port = kPanelPort;  // 0: any free port (tests)
+  // Where icon_map.json is looked for; by default the working directory's
+  // data folder, then the executable's.
+  std::optional<std::vector<std::filesystem::path>> icon_map_candidates;
+  // Connections beyond this many live ones are closed at once, so idle
+  // connections cannot use up the program's threads.
+  size_t max_connections = 64;
+  // A silent or stalled peer gives up its thread after this long.
+  std::chrono::milliseconds io_timeout{5000};
+};
+
+class WebPanelHandle final : public base::LogMirror {
+ public:
+  // Creates the cells, preloads icon_map.json and serves 127.0.0.1:17320 on
+  // threads of its own. A port that cannot be bound leaves the panel without
+  // a server; nothing is reported.
+  static std::shared_ptr<WebPanelHandle> start(std::shared_ptr<lcu::LcuClient> lcu,
+                                               std::shared_ptr<sgp::SgpFetcher> fetcher,
+                                               std::shared_ptr<const matcher::AugmentDatabase> db,
+                                               tray::CommandSender commands, AppStatusDto initial_status);
+  static std::shared_ptr<WebPanelHandle> start(PanelServices services, AppStatusDto initial_status,
+                                               ServerOptions options);
+
+  sgp::MatchPanelSnapshot get_snapshot() const;
+  void clear_snapshot();
+  void update_snapshot(sgp::MatchPanelSnapshot snapshot);
+  void update_hero_guide(std::optional<matcher::HeroBuildInfo> guide);
+
+  template <class Change>
+  void update_status(Change&& change) {
+    std::lock_guard lock(cells_.status->mutex);
+    std::forward<Change>(change)(cells_.status->value);
+  }
+
+  void push_log(const std::string& line) override;
+  bool take_refresh_request();
+  void update_db(std::shared_ptr<const matcher::AugmentDatabase> db);
+
+  // The port being served, or nothing when the bind failed.
+  std::optional<uint16_t> port() const { return port_; }
+  const PanelCells& cells() const { return cells_; }
+
+  explicit WebPanelHandle(PanelCells cells, std::optional<uint16_t> port)
+      : cells_(std::move(cells)), port_(port) {}
+
+ private:
+  PanelCells cells_;
+  std::optional<uint16_t> port_;
+};
+
+}  // namespace web_panel

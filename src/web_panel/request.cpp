@@ -1,0 +1,201 @@
+#include "web_panel/request.h"
+
+#include <charconv>
+#include <limits>
+
+namespace web_panel {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+unsigned char byte_at(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the well-formed sequence at `i`, or, as a negative number, the
+// length of its longest ill-formed prefix (at least one byte).
+int sequence_at(std::string_view text, size_t i) {
+  const unsigned char lead = byte_at(text, i);
+  if (lead < 0x80) return 1;
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return -k;
+    const unsigned char next = byte_at(text, i + k);
+    const bool fits = k == 1 ? (next >= low && next <= high) : is_continuation(next);
+    if (!fits) return -k;
+  }
+  return length;
+}
+
+uint32_t decode_at(std::string_view text, size_t i, int length) {
+  const unsigned char lead = byte_at(text, i);
+  if (length == 1) return lead;
+  uint32_t code = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) code = (code << 6) | (byte_at(text, i + k) & 0x3F);
+  return code;
+}
+
+bool is_white_space(uint32_t code) {
+  return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 || code == 0x1680 ||
+         (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F ||
+         code == 0x205F || code == 0x3000;
+}
+
+std::string_view first_line(std::string_view text) {
+  const size_t feed = text.find('\n');
+  std::string_view line = feed == std::string_view::npos ? text : text.substr(0, feed);
+  if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+template <class Int>
+std::optional<Int> parse_whole(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  Int value{};
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const int length = sequence_at(bytes, i);
+    if (length > 0) {
+      out.append(bytes.substr(i, static_cast<size_t>(length)));
+      i += static_cast<size_t>(length);
+    } else {
+      out.append(kReplacement);
+      i += static_cast<size_t>(-length);
+    }
+  }
+  return out;
+}
+
+std::string request_target(std::string_view request_text) {
+  const std::string_view line = first_line(request_text);
+  // The text is already well-formed UTF-8, so every sequence decodes.
+  int piece = 0;
+  size_t start = std::string_view::npos;
+  for (size_t i = 0; i <= line.size();) {
+    bool space = true;
+    int length = 1;
+    if (i < line.size()) {
+      length = sequence_at(line, i);
+      if (length < 0) length = -length;
+      space = is_white_space(decode_at(line, i, length));
+    }
+    if (!space && start == std::string_view::npos) start = i;
+    if (space && start != std::string_view::npos) {
+      if (++piece == 2) return std::string(line.substr(start, i - start));
+      start = std::string_view::npos;
+    }
+    i += static_cast<size_t>(length);
+  }
+  return "/";
+}
+
+std::vector<std::string> header_values(std::string_view request_text, std::string_view name) {
+  std::vector<std::string> values;
+  size_t feed = request_text.find('\n');
+  while (feed != std::string_view::npos) {
+    request_text.remove_prefix(feed + 1);
+    feed = request_text.find('\n');
+    std::string_view line = request_text.substr(0, feed);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;  // end of the header block
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (equals_ignoring_ascii_case(trim_blanks(line.substr(0, colon)), name)) {
+      values.emplace_back(trim_blanks(line.substr(colon + 1)));
+    }
+  }
+  return values;
+}
+
+std::string percent_decode(std::string_view value) {
+  std::string bytes;
+  bytes.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '%' && i + 2 < value.size()) {
+      const int high = hex_digit(value[i + 1]);
+      const int low = hex_digit(value[i + 2]);
+      if (high >= 0 && low >= 0) {
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(c == '+' ? ' ' : c);
+  }
+  return utf8_lossy(bytes);
+}
+
+std::string_view first_value(std::string_view params) { return params.substr(0, params.find('&')); }
+
+std::optional<std::string_view> named_value(std::string_view params, std::string_view name) {
+  std::optional<std::string_view> found;
+  for (;;) {
+    const size_t amp = params.find('&');
+    const std::string_view piece = params.substr(0, amp);
+    if (piece.size() > name.size() && piece.substr(0, name.size()) == name && piece[name.size()] == '=') {
+      found = piece.substr(name.size() + 1);
+    }
+    if (amp == std::string_view::npos) return found;
+    params.remove_prefix(amp + 1);
+  }
+}
+
+int32_t parse_i32_or_zero(std::string_view text) { return parse_whole<int32_t>(text).value_or(0); }
+int64_t parse_i64_or_zero(std::string_view text) { return parse_whole<int64_t>(text).value_or(0); }
+std::optional<int32_t> parse_i32(std::string_view text) { return parse_whole<int32_t>(text); }
+
+}  // namespace web_panel

@@ -1,0 +1,38 @@
+#pragma once
+// Reading the one request of a panel connection: its target, the few headers
+// the origin checks look at, and the query-parameter conventions of the routes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace web_panel {
+
+// Bytes as UTF-8 text, each ill-formed sequence replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// The second whitespace-separated piece of the first line; "/" when the line
+// has fewer than two pieces.
+std::string request_target(std::string_view request_text);
+
+// Values of every header line named `name` (ASCII case-insensitive), trimmed;
+// only the header block that arrived with the request is seen.
+std::vector<std::string> header_values(std::string_view request_text, std::string_view name);
+
+// "%XX" gives its byte, "+" a space; any other "%" stays as it is.
+std::string percent_decode(std::string_view value);
+
+// The parameter text up to the first "&".
+std::string_view first_value(std::string_view params);
+// The value of the last "name=" piece among the "&"-separated pieces, or nothing.
+std::optional<std::string_view> named_value(std::string_view params, std::string_view name);
+
+// Optional sign and decimal digits, whole; anything else or out of range gives 0.
+int32_t parse_i32_or_zero(std::string_view text);
+int64_t parse_i64_or_zero(std::string_view text);
+// As above, but nothing instead of 0 for text that is not a number.
+std::optional<int32_t> parse_i32(std::string_view text);
+
+}  // namespace web_panel

@@ -1,0 +1,230 @@
+#include "web_panel/server.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "base/thread.h"
+#include "web_panel/embedded.h"
+#include "web_panel/reply.h"
+#include "web_panel/request.h"
+
+namespace web_panel {
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void serve_embedded(platform::Socket& conn, std::string_view path, std::string_view content_type) {
+  if (const auto bytes = embedded_file(path)) {
+    write_response(conn, "200 OK", content_type, *bytes);
+  } else {
+    write_not_found(conn);
+  }
+}
+
+void serve_json(platform::Socket& conn, const std::string& body) { write_response(conn, "200 OK", kJson, body); }
+
+// Reading what the peer still sends after the reply keeps the close from
+// turning into a reset that could throw the reply away unread.
+void drain_and_close(platform::Socket& conn) {
+  conn.set_timeouts(std::chrono::milliseconds(200), std::chrono::milliseconds(200));
+  char scratch[4096];
+  for (size_t total = 0; total < 64 * 1024;) {
+    const auto got = conn.receive_some(scratch, sizeof scratch);
+    if (got <= 0) break;
+    total += static_cast<size_t>(got);
+  }
+  conn.close();
+}
+
+void route(platform::Socket& conn, const ConnContext& ctx, const RouteMatch& match) {
+  switch (match.route) {
+    case Route::MainPage: return serve_embedded(conn, "index.html", kHtml);
+    case Route::HudPage: return serve_embedded(conn, "hud.html", kHtml);
+    case Route::Favicon: return write_no_content(conn);
+    case Route::AppIcon: return serve_embedded(conn, "images/app_icon.png", kPng);
+    case Route::MascotImage: return serve_embedded(conn, "images/yuumi_cat.png", kPng);
+    case Route::SponsorQr: return serve_embedded(conn, "images/sponsor_qr.jpg", kJpeg);
+    case Route::Status: return serve_json(conn, status_body(*ctx.cells.status));
+    case Route::Match: return serve_json(conn, match_body(*ctx.cells.snapshot));
+    case Route::Hud: return serve_json(conn, hud_body(*ctx.cells.hero_guide));
+    case Route::Action: return serve_action(conn, ctx, match.params);
+    case Route::BenchWish: return serve_bench_wish(conn, ctx, match.params);
+    case Route::PickedAugment: return serve_picked_augment(conn, ctx, match.params);
+    default: return write_not_found(conn);
+  }
+}
+
+// Counts the live connection threads of one server.
+class LiveSlot {
+ public:
+  explicit LiveSlot(std::shared_ptr<std::atomic<size_t>> live) : live_(std::move(live)) {}
+  LiveSlot(const LiveSlot&) = delete;
+  LiveSlot& operator=(const LiveSlot&) = delete;
+  ~LiveSlot() { live_->fetch_sub(1); }
+
+ private:
+  std::shared_ptr<std::atomic<size_t>> live_;
+};
+
+struct AcceptState {
+  platform::Listener listener;
+  ConnContext base;  // everything but the database, which is taken per connection
+  ServerOptions options;
+  std::shared_ptr<std::atomic<size_t>> live = std::make_shared<std::atomic<size_t>>(0);
+};
+
+void start_connection(AcceptState& state, platform::Socket conn) {
+  if (state.live->fetch_add(1) >= state.options.max_connections) {
+    state.live->fetch_sub(1);
+    return;  // closed by the socket's destructor
+  }
+  conn.set_timeouts(state.options.io_timeout, state.options.io_timeout);
+  ConnContext ctx = state.base;
+  ctx.db = ctx.cells.db->current();
+  auto slot = std::make_shared<LiveSlot>(state.live);
+  try {
+    std::thread worker([conn = std::move(conn), ctx = std::move(ctx), slot]() mutable {
+      try {
+        handle_conn(std::move(conn), ctx);
+      } catch (...) {
+        base::report_failure(base::describe_current_exception());
+      }
+    });
+    worker.detach();
+  } catch (const std::system_error&) {
+    // No thread for this one: the connection is closed unanswered and the
+    // server goes on with the next.
+  }
+}
+
+[[noreturn]] void accept_loop(AcceptState& state) {
+  for (;;) {
+    auto conn = state.listener.accept();
+    if (!conn) {
+      // Out of descriptors and similar: give the system a moment instead of spinning.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    start_connection(state, std::move(*conn));
+  }
+}
+
+}  // namespace
+
+bool request_allowed(std::string_view request_text, Route route, uint16_t port) {
+  const std::string port_text = std::to_string(port);
+  for (const auto& host : header_values(request_text, "Host")) {
+    if (!equals_ignoring_ascii_case(host, "127.0.0.1:" + port_text) &&
+        !equals_ignoring_ascii_case(host, "localhost:" + port_text)) {
+      return false;
+    }
+  }
+  if (!route_acts(route)) return true;
+  for (const auto& site : header_values(request_text, "Sec-Fetch-Site")) {
+    if (site != "same-origin" && site != "none") return false;
+  }
+  for (const auto& origin : header_values(request_text, "Origin")) {
+    if (origin != "http://127.0.0.1:" + port_text) return false;
+  }
+  return true;
+}
+
+void handle_conn(platform::Socket conn, const ConnContext& ctx) {
+  std::string buffer(kRequestBufferSize, '\0');
+  const auto got = conn.receive_some(buffer.data(), buffer.size());
+  if (got <= 0) {
+    conn.close();
+    return;
+  }
+  buffer.resize(static_cast<size_t>(got));
+  const std::string request = utf8_lossy(buffer);
+  const std::string target = request_target(request);
+  const RouteMatch match = match_route(target);
+  if (!request_allowed(request, match.route, ctx.port)) {
+    write_response(conn, "403 Forbidden", kText, "Forbidden");
+  } else {
+    route(conn, ctx, match);
+  }
+  drain_and_close(conn);
+}
+
+std::optional<std::string_view> embedded_file(std::string_view path) {
+  for (const auto& file : embedded_files()) {
+    if (file.path == path) return file.bytes;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<WebPanelHandle> WebPanelHandle::start(std::shared_ptr<lcu::LcuClient> lcu,
+                                                      std::shared_ptr<sgp::SgpFetcher> fetcher,
+                                                      std::shared_ptr<const matcher::AugmentDatabase> db,
+                                                      tray::CommandSender commands, AppStatusDto initial_status) {
+  return start(PanelServices{std::move(lcu), std::move(fetcher), std::move(db), std::move(commands)},
+               std::move(initial_status), ServerOptions{});
+}
+
+std::shared_ptr<WebPanelHandle> WebPanelHandle::start(PanelServices services, AppStatusDto initial_status,
+                                                      ServerOptions options) {
+  PanelCells cells = PanelCells::create(std::move(initial_status), services.db);
+  auto icons = std::make_shared<IconState>();
+  if (auto maps = load_icon_map(options.icon_map_candidates.value_or(icon_map_candidates()))) {
+    preload(*icons, std::move(*maps));
+  }
+
+  auto listener = platform::Listener::bind_loopback(options.port);
+  if (!listener) return std::make_shared<WebPanelHandle>(std::move(cells), std::nullopt);
+  const uint16_t port = listener->port();
+
+  auto state = std::make_shared<AcceptState>();
+  state->listener = std::move(*listener);
+  state->base = ConnContext{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
+                            std::move(icons), std::move(services.commands), port};
+  state->options = std::move(options);
+  base::spawn_detached("web_accept", [state] { accept_loop(*state); });
+  return std::make_shared<WebPanelHandle>(std::move(cells), port);
+}
+
+sgp::MatchPanelSnapshot WebPanelHandle::get_snapshot() const {
+  std::lock_guard lock(cells_.snapshot->mutex);
+  return cells_.snapshot->value;
+}
+
+void WebPanelHandle::clear_snapshot() { update_snapshot(sgp::MatchPanelSnapshot{}); }
+
+void WebPanelHandle::update_snapshot(sgp::MatchPanelSnapshot snapshot) {
+  std::lock_guard lock(cells_.snapshot->mutex);
+  cells_.snapshot->value = std::move(snapshot);
+}
+
+void WebPanelHandle::update_hero_guide(std::optional<matcher::HeroBuildInfo> guide) {
+  std::lock_guard lock(cells_.hero_guide->mutex);
+  cells_.hero_guide->value = std::move(guide);
+}
+
+void WebPanelHandle::push_log(const std::string& line) {
+  std::lock_guard lock(cells_.status->mutex);
+  append_recent_log(cells_.status->value, line);
+}
+
+bool WebPanelHandle::take_refresh_request() {
+  std::lock_guard lock(cells_.refresh_requested->mutex);
+  return std::exchange(cells_.refresh_requested->value, false);
+}
+
+void WebPanelHandle::update_db(std::shared_ptr<const matcher::AugmentDatabase> db) {
+  std::unique_lock lock(cells_.db->mutex);
+  std::swap(cells_.db->db, db);
+  lock.unlock();
+  // `db` now holds the old database; if this was its last user it is freed here, outside the lock.
+}
+
+}  // namespace web_panel

@@ -1,0 +1,111 @@
+#pragma once
+// What the backend publishes to the panel and the connection threads read:
+// the application status, the match report, the hero guide, the database and
+// the refresh request, each behind its own lock, and the JSON bodies of the
+// three state routes.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "matcher/hero_guide.h"
+#include "sgp/records.h"
+
+namespace base {
+class JsonWriter;
+}
+namespace matcher {
+class AugmentDatabase;
+}
+
+namespace web_panel {
+
+// One champion on the shared bench in champion select.
+struct BenchHeroDto {
+  int32_t id = 0;
+  std::string name;  // "#" + id when the database does not know it
+  float win_rate = 0.0f;  // percent; 0 without a rate
+  bool owned = false;
+
+  bool operator==(const BenchHeroDto&) const = default;
+};
+
+// The application status, served as "/api/status"; field order is key order.
+struct AppStatusDto {
+  std::string status_text;
+  std::string app_version;
+  std::string patch;
+  std::string band;
+  bool show_bench = false;
+  bool show_build = false;
+  float hud_scale = 1.0f;
+  bool auto_open_panel = false;
+  bool enable_chat_hotkey = false;
+  bool auto_bench_swap = false;
+  std::vector<int32_t> bench_wishlist_ids;
+  std::vector<BenchHeroDto> bench_champions;
+  bool calibrate_on = false;
+  bool updating = false;
+  bool update_available = false;
+  std::string latest_version;
+  std::string update_notes;
+  std::string update_url;
+  bool update_downloading = false;
+  std::string update_message;
+  std::string screen_info;  // "2560x1440"
+  bool ocr_ready = false;
+  std::string lcu_status;
+  std::string current_champion;
+  std::vector<std::string> picked_augments;
+  std::vector<std::string> recent_logs;  // oldest first, at most kMaxRecentLogs
+
+  bool operator==(const AppStatusDto&) const = default;
+};
+
+inline constexpr size_t kMaxRecentLogs = 30;
+
+// Appends the line and keeps only the newest kMaxRecentLogs, in arrival order.
+void append_recent_log(AppStatusDto& status, std::string line);
+
+void write_json(base::JsonWriter& out, const BenchHeroDto& hero);
+void write_json(base::JsonWriter& out, const AppStatusDto& status);
+
+// A value behind its own mutex.
+template <class T>
+struct Locked {
+  explicit Locked(T initial = T()) : value(std::move(initial)) {}
+  mutable std::mutex mutex;
+  T value;
+};
+
+// The database cell: readers copy the reference out and let go at once.
+struct DbCell {
+  explicit DbCell(std::shared_ptr<const matcher::AugmentDatabase> initial) : db(std::move(initial)) {}
+  mutable std::shared_mutex mutex;
+  std::shared_ptr<const matcher::AugmentDatabase> db;
+
+  std::shared_ptr<const matcher::AugmentDatabase> current() const;
+};
+
+// The five shared cells; copies share the same cells.
+struct PanelCells {
+  std::shared_ptr<Locked<sgp::MatchPanelSnapshot>> snapshot;
+  std::shared_ptr<Locked<AppStatusDto>> status;
+  std::shared_ptr<Locked<std::optional<matcher::HeroBuildInfo>>> hero_guide;
+  std::shared_ptr<DbCell> db;
+  std::shared_ptr<Locked<bool>> refresh_requested;
+
+  static PanelCells create(AppStatusDto initial_status, std::shared_ptr<const matcher::AugmentDatabase> db);
+};
+
+// Bodies of "/api/status", "/api/match" and "/api/hud"; each holds its cell's
+// lock only while the text is produced.
+std::string status_body(const Locked<AppStatusDto>& status);
+std::string match_body(const Locked<sgp::MatchPanelSnapshot>& snapshot);
+std::string hud_body(const Locked<std::optional<matcher::HeroBuildInfo>>& hero_guide);
+
+}  // namespace web_panel

@@ -1,0 +1,162 @@
+#include "web_panel/request.h"
+
+#include <gtest/gtest.h>
+
+#include "web_panel/routes.h"
+#include "web_panel/server.h"
+
+namespace web_panel {
+namespace {
+
+TEST(PercentDecode, DecodesAsTheRoutesExpect) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"a%20b", "a b"},
+      {"a+b", "a b"},
+      {"%2B", "+"},
+      {"%zz", "%zz"},
+      {"%4", "%4"},
+      {"%", "%"},
+      {"100%", "100%"},
+      {"%4g1", "%4g1"},
+      {"%E4%B8%AD", "中"},
+      {"%e4%b8%ad", "中"},
+      {"%FF", "\xEF\xBF\xBD"},
+      {"%E4%B8", "\xEF\xBF\xBD"},  // a cut sequence is one replacement
+      {"%25zz", "%zz"},
+      {"", ""},
+      {"中文", "中文"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
+}
+
+TEST(Utf8Lossy, ReplacesEachIllFormedPartOnce) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"abc", "abc"},
+      {"\xE4\xB8\xAD", "中"},
+      {"\xFF", r},
+      {"a\xC0\x80z", "a" + r + r + "z"},      // overlong lead bytes are single errors
+      {"\xE4\xB8z", r + "z"},                  // truncated sequence: one replacement
+      {"\xED\xA0\x80", r + r + r},             // surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xF4\x90\x80\x80", r + r + r + r},     // beyond U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
+}
+
+TEST(RequestTarget, TakesTheSecondPieceOfTheFirstLine) {
+  struct Case {
+    std::string request, target;
+  };
+  const std::vector<Case> cases = {
+      {"GET /api/status HTTP/1.1\r\nHost: x\r\n\r\n", "/api/status"},
+      {"GET", "/"},
+      {"", "/"},
+      {"\r\nGET /hud HTTP/1.1", "/"},
+      {"GET  /hud   extra pieces", "/hud"},
+      {"  GET /hud", "/hud"},
+      {"GET /hud\n", "/hud"},
+      {"GET /api/sta", "/api/sta"},
+      {"GET\xC2\xA0/hud", "/hud"},  // no-break space is white space too
+      {"GET /a\xC2\xA0" "b", "/a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(request_target(c.request), c.target) << c.request;
+}
+
+TEST(QueryParameters, FirstAndNamedValues) {
+  EXPECT_EQ(first_value("show_window&t=5"), "show_window");
+  EXPECT_EQ(first_value(""), "");
+  EXPECT_EQ(named_value("op=add&id=17", "id"), "17");
+  EXPECT_EQ(named_value("id=1&op=add&id=2", "id"), "2");
+  EXPECT_EQ(named_value("op=", "op"), "");
+  EXPECT_EQ(named_value("opx=1&xop=2", "op"), std::nullopt);
+  EXPECT_EQ(named_value("", "op"), std::nullopt);
+
+  struct Case {
+    std::string text;
+    int32_t value;
+  };
+  const std::vector<Case> numbers = {{"17", 17},  {"+12", 12}, {"-3", -3},   {"", 0},       {"abc", 0},
+                                     {"12a", 0},  {" 1", 0},   {"+-1", 0},   {"2147483647", 2147483647},
+                                     {"2147483648", 0}, {"-2147483648", INT32_MIN}};
+  for (const auto& c : numbers) EXPECT_EQ(parse_i32_or_zero(c.text), c.value) << c.text;
+  EXPECT_EQ(parse_i64_or_zero("9007199254740993"), 9007199254740993LL);
+}
+
+TEST(RouteTable, MatchesByKindAndKeepsParameters) {
+  struct Case {
+    std::string target;
+    Route route;
+    std::string params;
+  };
+  const std::vector<Case> cases = {
+      {"/", Route::MainPage, ""},
+      {"/?t=1", Route::MainPage, "?t=1"},
+      {"/hud", Route::HudPage, ""},
+      {"/hud?x=1", Route::HudPage, "x=1"},
+      {"/hudx", Route::NotFound, ""},
+      {"/favicon.ico", Route::Favicon, ""},
+      {"/favicon.ico?x", Route::NotFound, ""},
+      {"/api/status?t=1", Route::Status, "t=1"},
+      {"/api/statusx", Route::NotFound, ""},
+      {"/api/hero_detail?id=5&x", Route::HeroDetail, "5&x"},
+      {"/api/hero_detail", Route::NotFound, ""},
+      {"/api/game?t=1&id=5", Route::NotFound, ""},
+      {"/api/bench_wish?op=add", Route::BenchWish, "op=add"},
+      {"/api/action?cmd=show_window", Route::Action, "show_window"},
+      {"/api/diagnostics?t=2", Route::Diagnostics, "t=2"},
+      {"/api/item/1001.png", Route::ItemIcon, "1001.png"},
+      {"/api/item/abc.png", Route::ItemIcon, "abc.png"},  // the route itself refuses the id
+      {"/api/augment_lg/3.png", Route::AugmentLargeIcon, "3.png"},
+      {"/api/augment/3.png", Route::AugmentIcon, "3.png"},
+      {"/api/augment_by_name?name=x", Route::AugmentByName, "x"},
+      {"/api/icon/103.png", Route::ChampionIcon, "103"},
+      {"/api/icon/x.png", Route::NotFound, ""},
+      {"/api/icon/-1.png", Route::NotFound, ""},
+      {"/api/icon/103.png?v=1", Route::NotFound, ""},
+      {"/api/icon/99999999999.png", Route::NotFound, ""},
+      {"/API/STATUS", Route::NotFound, ""},
+      {"/api/%73tatus", Route::NotFound, ""},
+  };
+  for (const auto& c : cases) {
+    const RouteMatch match = match_route(c.target);
+    EXPECT_EQ(match.route, c.route) << c.target;
+    if (c.route != Route::NotFound) {
+      EXPECT_EQ(match.params, c.params) << c.target;
+    }
+  }
+}
+
+TEST(RequestAllowed, ChecksHostAlwaysAndOriginOnActingRoutes) {
+  struct Case {
+    std::string headers;
+    Route route;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"", Route::Action, true},
+      {"Host: 127.0.0.1:17320\r\n", Route::Status, true},
+      {"Host:localhost:17320\r\n", Route::Status, true},
+      {"Host: 127.0.0.1\r\n", Route::Status, false},
+      {"Host: 127.0.0.1:17320\r\nHost: evil.example\r\n", Route::Status, false},
+      {"Origin: http://evil.example\r\n", Route::Status, true},
+      {"Origin: http://evil.example\r\n", Route::Game, false},
+      {"Origin: http://localhost:17320\r\n", Route::OpenSite, false},
+      {"Origin: http://127.0.0.1:17320\r\n", Route::OpenSite, true},
+      {"Sec-Fetch-Site: cross-site\r\n", Route::ItemIcon, false},
+      {"sec-fetch-site: same-origin\r\n", Route::Lookup, true},
+      {"\r\nHost: evil.example\r\n", Route::Status, true},  // a body line is not a header
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(request_allowed("GET / HTTP/1.1\r\n" + c.headers + "\r\n", c.route, 17320), c.allowed) << c.headers;
+  }
+}
+
+}  // namespace
+}  // namespace web_panel

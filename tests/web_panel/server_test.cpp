@@ -1,0 +1,393 @@
+// The panel server over real loopback sockets: framing, routing, fixed
+// replies, the origin checks, the connection cap and the command routes.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "web_panel/handle.h"
+#include "web_panel/reply.h"
+#include "web_panel/server.h"
+#include "web_panel/raw_http.h"
+
+namespace web_panel {
+namespace {
+
+using testing::send_request;
+using testing::exchange_parts;
+using testing::get;
+using testing::RawReply;
+
+std::string web_file(const std::string& relative) {
+  std::ifstream in(std::string(VORLINK_SOURCE_DIR) + "/web/" + relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string not_found_bytes() {
+  return "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 9\r\n"
+         "Cache-Control: no-cache\r\nConnection: close\r\n\r\nNot Found";
+}
+
+class PanelServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto [sender, receiver] = tray::command_channel();
+    receiver_ = new tray::CommandReceiver(std::move(receiver));
+    ServerOptions options;
+    options.port = 0;
+    options.icon_map_candidates = std::vector<std::filesystem::path>{};
+    options.io_timeout = std::chrono::milliseconds(2000);
+    AppStatusDto status;
+    status.status_text = "待机中";
+    status.app_version = "1.0.1";
+    handle_ = new std::shared_ptr<WebPanelHandle>(
+        WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options));
+  }
+  static void TearDownTestSuite() {
+    delete handle_;
+    delete receiver_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(handle().port());
+    drain_commands();
+    handle().take_refresh_request();
+  }
+
+  static WebPanelHandle& handle() { return **handle_; }
+  static uint16_t port() { return *handle().port(); }
+  static std::string host_line() { return "Host: 127.0.0.1:" + std::to_string(port()) + "\r\n"; }
+
+  static std::vector<tray::TrayCommand> drain_commands() {
+    std::vector<tray::TrayCommand> commands;
+    for (;;) {
+      auto received = receiver_->try_recv();
+      if (!received.has_value()) return commands;
+      commands.push_back(std::move(*received.value));
+    }
+  }
+
+  static tray::CommandReceiver* receiver_;
+  static std::shared_ptr<WebPanelHandle>* handle_;
+};
+
+tray::CommandReceiver* PanelServer::receiver_ = nullptr;
+std::shared_ptr<WebPanelHandle>* PanelServer::handle_ = nullptr;
+
+TEST_F(PanelServer, RoutesRawRequestsToTheirReplies) {
+  const std::string index = web_file("index.html");
+  const std::string hud = web_file("hud.html");
+  ASSERT_FALSE(index.empty());
+  ASSERT_FALSE(hud.empty());
+  struct Case {
+    std::string request;
+    std::string status;
+    std::string content_type;
+    std::string body;
+  };
+  const std::string html = "text/html; charset=utf-8";
+  const std::string text = "text/plain; charset=utf-8";
+  const std::string json = "application/json; charset=utf-8";
+  const std::vector<Case> cases = {
+      {"GET /?t=1 HTTP/1.1\r\n\r\n", "200 OK", html, index},
+      {"GET / HTTP/1.1\r\n\r\n", "200 OK", html, index},
+      {"GET", "200 OK", html, index},
+      {"GET\r\n", "200 OK", html, index},
+      {"\r\nGET /hud HTTP/1.1\r\n\r\n", "200 OK", html, index},
+      {"HEAD / HTTP/1.1\r\n\r\n", "200 OK", html, index},
+      {"GET /hud HTTP/1.1\r\n\r\n", "200 OK", html, hud},
+      {"GET /hud?x=1 HTTP/1.1\r\n\r\n", "200 OK", html, hud},
+      {"GET\t/hud\tHTTP/1.1\r\n\r\n", "200 OK", html, hud},
+      {"GET\xE3\x80\x80/hud HTTP/1.1\r\n\r\n", "200 OK", html, hud},  // U+3000 separates too
+      {"GET /hudx HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /HUD HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /hud/ HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET * HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET http://127.0.0.1:17320/ HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /\xFF\xFE HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /favicon.ico?x HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /api/app_icon.png?v=2 HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /api/app_icon.png HTTP/1.1\r\n\r\n", "200 OK", "image/png", web_file("images/app_icon.png")},
+      {"GET /api/yuumi_cat.png HTTP/1.1\r\n\r\n", "200 OK", "image/png", web_file("images/yuumi_cat.png")},
+      {"GET /api/sponsor_qr.jpg HTTP/1.1\r\n\r\n", "200 OK", "image/jpeg", web_file("images/sponsor_qr.jpg")},
+      {"GET /api/icon/x.png HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /api/icon/0.png HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"GET /api/hud HTTP/1.1\r\n\r\n", "200 OK", json, "null"},
+      {"GET /api/hud?t=9 HTTP/1.1\r\n\r\n", "200 OK", json, "null"},
+      {"GET /api/action?cmd= HTTP/1.1\r\n\r\n", "200 OK", json, R"({"ok":true})"},
+      {"GET /api/game?t=1&id=5 HTTP/1.1\r\n\r\n", "404 Not Found", text, "Not Found"},
+      {"POST /api/hud HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", "200 OK", json, "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    const RawReply reply = send_request(port(), c.request);
+    EXPECT_EQ(reply.status_line, "HTTP/1.1 " + c.status);
+    EXPECT_EQ(reply.header("Content-Type"), c.content_type);
+    EXPECT_EQ(reply.header("Content-Length"), std::to_string(c.body.size()));
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+TEST_F(PanelServer, WritesExactHeads) {
+  EXPECT_EQ(get(port(), "/nothing").bytes, not_found_bytes());
+  EXPECT_EQ(get(port(), "/api/action?cmd=none").bytes,
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 11\r\n"
+            "Cache-Control: no-cache\r\nConnection: close\r\n\r\n{\"ok\":true}");
+  const std::string favicon = get(port(), "/favicon.ico").bytes;
+  EXPECT_EQ(favicon, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(favicon.size(), 46u);
+}
+
+TEST_F(PanelServer, StateRoutesServeTheCells) {
+  EXPECT_TRUE(get(port(), "/api/match").body.starts_with(R"({"phase":"Idle","queue_name":"等待进入选人或对局",)"));
+
+  sgp::MatchPanelSnapshot report;
+  report.phase = "InProgress";
+  handle().update_snapshot(report);
+  EXPECT_TRUE(get(port(), "/api/match?t=1").body.starts_with(R"({"phase":"InProgress",)"));
+  handle().clear_snapshot();
+  EXPECT_TRUE(get(port(), "/api/match").body.starts_with(R"({"phase":"Idle",)"));
+
+  matcher::HeroBuildInfo guide;
+  guide.hero_id = 7;
+  guide.champion_name = "诡术妖姬";
+  handle().update_hero_guide(guide);
+  const std::string hud = get(port(), "/api/hud").body;
+  EXPECT_TRUE(hud.starts_with(R"({"hero_id":7,"champion_name":"诡术妖姬",)")) << hud;
+  handle().update_hero_guide(std::nullopt);
+  EXPECT_EQ(get(port(), "/api/hud").body, "null");
+
+  const auto status = nlohmann::json::parse(get(port(), "/api/status?t=3").body);
+  EXPECT_EQ(status["status_text"], "待机中");
+  EXPECT_EQ(status["app_version"], "1.0.1");
+}
+
+TEST_F(PanelServer, StatusCarriesTheNewestThirtyLogLines) {
+  for (int i = 1; i <= 31; ++i) handle().push_log("[1700000000] line " + std::to_string(i));
+  const auto status = nlohmann::json::parse(get(port(), "/api/status").body);
+  const auto& logs = status["recent_logs"];
+  ASSERT_EQ(logs.size(), 30u);
+  EXPECT_EQ(logs.front(), "[1700000000] line 2");
+  EXPECT_EQ(logs.back(), "[1700000000] line 31");
+}
+
+TEST_F(PanelServer, RequestSplitAcrossSegmentsIsRoutedOnItsFirstPart) {
+  const RawReply reply = exchange_parts(port(), {"GET /api/sta", "tus HTTP/1.1\r\n\r\n"});
+  EXPECT_EQ(reply.bytes, not_found_bytes());
+}
+
+TEST_F(PanelServer, LongRequestIsAnsweredFromItsFirstBytes) {
+  const std::string padded = "GET /api/hud HTTP/1.1\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n";
+  const RawReply reply = send_request(port(), padded);
+  EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
+  EXPECT_EQ(reply.body, "null");
+
+  const RawReply long_target = send_request(port(), "GET /hud?" + std::string(9000, 'x') + " HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(long_target.body, web_file("hud.html"));
+}
+
+TEST_F(PanelServer, PeerClosingWithoutDataGetsNoReply) {
+  auto conn = platform::connect_loopback(port(), std::chrono::milliseconds(2000));
+  ASSERT_TRUE(conn);
+  conn->set_timeouts(std::chrono::milliseconds(3000), std::chrono::milliseconds(3000));
+  conn->shutdown_send();
+  EXPECT_EQ(testing::read_to_end(*conn), "");
+
+  auto closed = platform::connect_loopback(port(), std::chrono::milliseconds(2000));
+  ASSERT_TRUE(closed);
+  closed->close();
+  EXPECT_EQ(get(port(), "/api/hud").body, "null");  // the server goes on
+}
+
+TEST_F(PanelServer, RefusesRequestsOnBehalfOfOtherSites) {
+  const std::string own = std::to_string(port());
+  struct Case {
+    std::string target;
+    std::string headers;
+    bool allowed;
+    bool sends_command;
+  };
+  const std::vector<Case> cases = {
+      {"/api/status", "Host: evil.example:" + own + "\r\n", false, false},
+      {"/api/status", "Host: 127.0.0.1:1\r\n", false, false},
+      {"/", "Host: rebind.example\r\n", false, false},
+      {"/api/status", "Host: 127.0.0.1:" + own + "\r\n", true, false},
+      {"/api/status", "host: LOCALHOST:" + own + "\r\n", true, false},
+      {"/api/status", "", true, false},
+      {"/api/status", "Sec-Fetch-Site: cross-site\r\n", true, false},
+      {"/", "Sec-Fetch-Site: cross-site\r\n", true, false},
+      {"/api/action?cmd=show_window", "", true, true},
+      {"/api/action?cmd=show_window", "Host: 127.0.0.1:" + own + "\r\nSec-Fetch-Site: same-origin\r\n", true, true},
+      {"/api/action?cmd=show_window", "Sec-Fetch-Site: none\r\n", true, true},
+      {"/api/action?cmd=show_window", "Origin: http://127.0.0.1:" + own + "\r\n", true, true},
+      {"/api/action?cmd=show_window", "Sec-Fetch-Site: cross-site\r\n", false, false},
+      {"/api/action?cmd=show_window", "Sec-Fetch-Site: same-site\r\n", false, false},
+      {"/api/action?cmd=show_window", "Origin: http://evil.example\r\n", false, false},
+      {"/api/action?cmd=show_window", "Origin: null\r\n", false, false},
+      {"/api/action?cmd=show_window", "Host: evil.example\r\nSec-Fetch-Site: same-origin\r\n", false, false},
+      {"/api/bench_wish?op=add&id=17", "Sec-Fetch-Site: cross-site\r\n", false, false},
+      {"/api/picked_augment?op=clear", "Origin: https://evil.example\r\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + " | " + c.headers);
+    const RawReply reply = send_request(port(), "GET " + c.target + " HTTP/1.1\r\n" + c.headers + "\r\n");
+    if (c.allowed) {
+      EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
+    } else {
+      EXPECT_EQ(reply.status_line, "HTTP/1.1 403 Forbidden");
+      EXPECT_EQ(reply.body, "Forbidden");
+    }
+    EXPECT_EQ(drain_commands().size(), c.sends_command ? 1u : 0u);
+  }
+  // The origin checks of a refused action leave the refresh request alone as well.
+  send_request(port(), "GET /api/action?cmd=refresh_match HTTP/1.1\r\nSec-Fetch-Site: cross-site\r\n\r\n");
+  EXPECT_FALSE(handle().take_refresh_request());
+}
+
+struct Expected {
+  uint8_t tag;
+  std::string detail;  // payload as text, empty for none
+};
+
+std::string describe(const tray::TrayCommand& command) {
+  using C = tray::TrayCommand;
+  if (auto* c = command.get_if<C::SetHudScale>()) return std::to_string(c->scale);
+  if (auto* c = command.get_if<C::SetAutoBenchSwap>()) return c->on ? "true" : "false";
+  if (auto* c = command.get_if<C::SetTheme>()) return c->dark ? "true" : "false";
+  if (auto* c = command.get_if<C::SetBand>()) return c->band;
+  if (auto* c = command.get_if<C::AddBenchWish>()) return std::to_string(c->champion_id);
+  if (auto* c = command.get_if<C::RemoveBenchWish>()) return std::to_string(c->champion_id);
+  if (auto* c = command.get_if<C::AddPickedAugment>()) return c->name;
+  if (auto* c = command.get_if<C::RemovePickedAugment>()) return c->name;
+  return "";
+}
+
+TEST_F(PanelServer, CommandRoutesSendTheirCommands) {
+  struct Case {
+    std::string target;
+    std::vector<Expected> expected;
+  };
+  const std::vector<Case> cases = {
+      {"/api/action?cmd=show_window", {{0, ""}}},
+      {"/api/action?cmd=show_window&t=5", {{0, ""}}},
+      {"/api/action?cmd=Show_Window", {}},
+      {"/api/action?cmd=quit", {}},
+      {"/api/action?cmd=ready_show", {{1, ""}}},
+      {"/api/action?cmd=toggle_bench", {{2, ""}}},
+      {"/api/action?cmd=toggle_build", {{3, ""}}},
+      {"/api/action?cmd=hud_scale_sm", {{4, std::to_string(0.85f)}}},
+      {"/api/action?cmd=hud_scale_md", {{4, std::to_string(1.0f)}}},
+      {"/api/action?cmd=hud_scale_lg", {{4, std::to_string(1.15f)}}},
+      {"/api/action?cmd=toggle_auto_panel", {{5, ""}}},
+      {"/api/action?cmd=toggle_chat_hotkey", {{6, ""}}},
+      {"/api/action?cmd=enable_bench_swap", {{7, "true"}}},
+      {"/api/action?cmd=disable_bench_swap", {{7, "false"}}},
+      {"/api/action?cmd=toggle_calibrate", {{16, ""}}},
+      {"/api/action?cmd=theme_dark", {{17, "true"}}},
+      {"/api/action?cmd=theme_light", {{17, "false"}}},
+      {"/api/action?cmd=band_normal", {{18, "normal"}}},
+      {"/api/action?cmd=band_casual", {{18, "casual"}}},
+      {"/api/action?cmd=band_mid", {{18, "mid"}}},
+      {"/api/action?cmd=band_high", {{18, "high"}}},
+      {"/api/action?cmd=update_data", {{19, ""}}},
+      {"/api/action?cmd=check_app_update", {{20, ""}}},
+      {"/api/action?cmd=install_app_update", {{21, ""}}},
+      {"/api/bench_wish?id=17&op=add", {{8, "17"}}},
+      {"/api/bench_wish?op=remove&id=+9", {{9, "9"}}},
+      {"/api/bench_wish?op=add&id=0", {}},
+      {"/api/bench_wish?op=add&id=abc", {}},
+      {"/api/bench_wish?op=add&id=-3", {}},
+      {"/api/bench_wish?op=add&id=99999999999", {}},
+      {"/api/bench_wish?op=drop&id=5", {}},
+      {"/api/bench_wish?op=remove&id=5&id=6", {{9, "6"}}},
+      {"/api/picked_augment?op=add&name=%E9%87%8F%E5%AD%90+%E8%AE%A1%E7%AE%97%20", {{13, "量子 计算"}}},
+      {"/api/picked_augment?name=%20x%20&op=remove", {{14, "x"}}},
+      {"/api/picked_augment?op=add&name=%20%20", {}},
+      {"/api/picked_augment?op=add", {}},
+      {"/api/picked_augment?op=clear", {{15, ""}}},
+      {"/api/picked_augment?op=Clear", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(get(port(), c.target).body, R"({"ok":true})");
+    const auto commands = drain_commands();
+    ASSERT_EQ(commands.size(), c.expected.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+      EXPECT_EQ(commands[i].tag(), c.expected[i].tag);
+      EXPECT_EQ(describe(commands[i]), c.expected[i].detail);
+    }
+  }
+}
+
+TEST_F(PanelServer, RefreshActionSetsTheFlagOnce) {
+  EXPECT_FALSE(handle().take_refresh_request());
+  EXPECT_EQ(get(port(), "/api/action?cmd=refresh_match").body, R"({"ok":true})");
+  EXPECT_TRUE(drain_commands().empty());
+  EXPECT_TRUE(handle().take_refresh_request());
+  EXPECT_FALSE(handle().take_refresh_request());
+}
+
+TEST(PanelServerStart, TakenPortLeavesAWorkingHandleWithoutServer) {
+  auto taken = platform::Listener::bind_loopback(0);
+  ASSERT_TRUE(taken);
+  ServerOptions options;
+  options.port = taken->port();
+  options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  auto [sender, receiver] = tray::command_channel();
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
+  ASSERT_TRUE(handle);
+  EXPECT_FALSE(handle->port());
+  handle->push_log("[1] still works");
+  EXPECT_EQ(handle->get_snapshot().phase, "Idle");
+  EXPECT_EQ(handle->cells().status->value.recent_logs.size(), 1u);
+}
+
+TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers) {
+  ServerOptions options;
+  options.port = 0;
+  options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  options.max_connections = 3;
+  options.io_timeout = std::chrono::milliseconds(600);
+  auto [sender, receiver] = tray::command_channel();
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
+  ASSERT_TRUE(handle->port());
+  const uint16_t port = *handle->port();
+
+  std::vector<platform::Socket> idle;
+  for (int i = 0; i < 6; ++i) {
+    auto conn = platform::connect_loopback(port, std::chrono::milliseconds(2000));
+    ASSERT_TRUE(conn);
+    idle.push_back(std::move(*conn));
+  }
+  // Those above the cap are closed without waiting for their time-out.
+  int closed = 0;
+  for (auto& conn : idle) {
+    conn.set_timeouts(std::chrono::milliseconds(60), std::chrono::milliseconds(60));
+    char byte;
+    if (conn.receive_some(&byte, 1) == 0) ++closed;
+  }
+  EXPECT_EQ(closed, 3);
+
+  // Once the idle ones have timed out, requests are answered again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(get(port, "/api/hud").body, "null");
+}
+
+TEST(PanelReplies, RedirectHasItsFixedHead) {
+  auto listener = platform::Listener::bind_loopback(0);
+  ASSERT_TRUE(listener);
+  auto client = platform::connect_loopback(listener->port(), std::chrono::milliseconds(2000));
+  ASSERT_TRUE(client);
+  auto server = listener->accept();
+  ASSERT_TRUE(server);
+  write_redirect(*server, "https://cdn.example/a\r\nSet-Cookie: x=1.png");
+  server->close();
+  client->set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
+  EXPECT_EQ(testing::read_to_end(*client),
+            "HTTP/1.1 302 Found\r\nLocation: https://cdn.example/aSet-Cookie: x=1.png\r\n"
+            "Cache-Control: public, max-age=86400\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace web_panel
