@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "config/config.h"
 #include "matcher/hero_guide.h"
 #include "matcher/recommendation.h"
-#include "overlay/screen_rect.h"
 
 namespace overlay {
+
+using config::ScreenRect;
 
 struct BadgeItem {
   matcher::Recommendation recommendation;

@@ -4,11 +4,6 @@
 // (its input region is empty) and shows only what is not magenta: with a
 // compositor through an alpha channel, without one through a shape mask.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
-#include <X11/extensions/shape.h>
 #include <cairo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -28,6 +23,13 @@
 #include "overlay/cairo_renderer.h"
 #include "overlay/overlay_window.h"
 #include "overlay/paint.h"
+
+// Last: Xlib's macros (None, Bool, Status, ...) clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 
 namespace overlay {
 
