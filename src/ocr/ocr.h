@@ -1,0 +1,38 @@
+#pragma once
+// Text recognition of prepared screen images. The worker creates one engine
+// at start and uses it from its own thread only; without one, card
+// recognition stays off.
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "capture/capture.h"
+
+namespace ocr {
+
+class OcrEngine {
+ public:
+  virtual ~OcrEngine() = default;
+
+  // The language the engine recognises, as the engine names it.
+  virtual const std::string& lang() const = 0;
+
+  // The recognised text in UTF-8, lines joined by one space; an image in which
+  // nothing is recognised gives the empty text. A failure leaves the engine usable.
+  virtual base::Result<std::string> recognize(const capture::CapturedImage& image) = 0;
+};
+
+// The platform's recogniser for simplified Chinese, or the user-facing error
+// that names what is missing.
+base::Result<std::unique_ptr<OcrEngine>> create_engine();
+
+// The text as the engine hands it out: each run of line breaks and the
+// blanks around it becomes one space, and blanks at both ends are dropped.
+std::string tidy_recognized_text(std::string_view raw);
+
+// Luma of each pixel (299 R + 587 G + 114 B, rounded, over 1000) row by row:
+// what a single-channel recogniser reads.
+std::vector<uint8_t> grey_pixels(const capture::CapturedImage& image);
+
+}  // namespace ocr

@@ -1,0 +1,82 @@
+// Tesseract with its simplified-Chinese data (Debian: tesseract-ocr-chi-sim).
+
+#include <tesseract/baseapi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "ocr/ocr.h"
+
+namespace ocr {
+namespace {
+
+constexpr const char* kLanguage = "chi_sim";
+// Resolution Tesseract assumes for screen captures; without one it guesses
+// and warns on every image.
+constexpr int kAssumedDpi = 300;
+
+// Where the language data was looked for, as well as can be told.
+std::string data_dir_hint(tesseract::TessBaseAPI& api) {
+  const char* prefix = std::getenv("TESSDATA_PREFIX");
+  if (prefix != nullptr && *prefix != '\0') return prefix;
+  const char* tried = api.GetDatapath();
+  if (tried != nullptr && *tried != '\0') return tried;
+  return "Tesseract 的默认数据目录";
+}
+
+class TesseractOcr final : public OcrEngine {
+ public:
+  TesseractOcr() = default;
+  ~TesseractOcr() override { api_.End(); }
+
+  base::Result<void> init() {
+    if (api_.Init(nullptr, kLanguage, tesseract::OEM_LSTM_ONLY) != 0) {
+      return base::err("初始化 Tesseract OCR 失败（请确认已安装简体中文语言数据 chi_sim.traineddata，"
+                       "Debian 软件包 tesseract-ocr-chi-sim）: 无法从 " + data_dir_hint(api_) +
+                       " 加载 chi_sim.traineddata");
+    }
+    // A card title or description strip is one block of text; the images
+    // arrive already inverted to dark text on light.
+    api_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    api_.SetVariable("tessedit_do_invert", "0");
+    lang_ = kLanguage;
+    return base::ok();
+  }
+
+  const std::string& lang() const override { return lang_; }
+
+  base::Result<std::string> recognize(const capture::CapturedImage& image) override {
+    if (image.width < 1 || image.height < 1 ||
+        image.data.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
+      return base::err("SetImage 失败: 图像为空或尺寸与数据长度不符");
+    }
+    std::lock_guard lock(mutex_);
+    const std::vector<uint8_t> grey = grey_pixels(image);
+    api_.SetImage(grey.data(), image.width, image.height, 1, image.width);
+    api_.SetSourceResolution(kAssumedDpi);
+    if (api_.Recognize(nullptr) != 0) {
+      api_.Clear();
+      return base::err("Recognize 失败: Tesseract 未能完成识别");
+    }
+    std::unique_ptr<char[]> text(api_.GetUTF8Text());
+    api_.Clear();
+    if (!text) return base::err("读取 OCR 文本失败: Tesseract 未返回文本");
+    return tidy_recognized_text(text.get());
+  }
+
+ private:
+  std::mutex mutex_;
+  tesseract::TessBaseAPI api_;
+  std::string lang_;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<OcrEngine>> create_engine() {
+  auto engine = std::make_unique<TesseractOcr>();
+  if (auto ready = engine->init(); !ready) return base::err(ready.error());
+  return std::unique_ptr<OcrEngine>(std::move(engine));
+}
+
+}  // namespace ocr

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ocr/card_render.h"
+#include "ocr/ocr.h"
+
+namespace ocr {
+namespace {
+
+capture::CapturedImage blank(int width, int height, uint8_t grey) {
+  capture::CapturedImage image;
+  image.width = width;
+  image.height = height;
+  image.data.assign(static_cast<size_t>(width) * height * 4, grey);
+  return image;
+}
+
+class TesseractEngine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto created = create_engine();
+    ASSERT_TRUE(created.ok()) << created.error();
+    engine_ = std::move(created.value()).release();
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+  }
+  static OcrEngine* engine_;
+};
+OcrEngine* TesseractEngine::engine_ = nullptr;
+
+TEST_F(TesseractEngine, RecognisesSimplifiedChinese) {
+  EXPECT_EQ(engine_->lang(), "chi_sim");
+  const auto card = capture::upscale_2x_enhance(test_cards::render_card("暴击之力", 298, 48));
+  const auto text = engine_->recognize(card);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text.value(), "暴击之力");
+}
+
+TEST_F(TesseractEngine, ImageWithoutTextGivesTheEmptyText) {
+  // An empty capture enhanced (the bare white frame), a white and a black
+  // field, and a dark card without a title.
+  const capture::CapturedImage images[] = {
+      capture::upscale_2x_enhance(capture::CapturedImage{}),
+      capture::upscale_2x_enhance(blank(1, 1, 0)),
+      blank(300, 60, 255),
+      blank(300, 60, 0),
+      capture::upscale_2x_enhance(test_cards::render_card("", 298, 48)),
+  };
+  for (const auto& image : images) {
+    const auto text = engine_->recognize(image);
+    ASSERT_TRUE(text.ok()) << text.error() << " (" << image.width << "x" << image.height << ")";
+    EXPECT_EQ(text.value(), "") << image.width << "x" << image.height;
+  }
+}
+
+TEST_F(TesseractEngine, MalformedImageIsAnErrorAndTheEngineStaysUsable) {
+  capture::CapturedImage zero_width = blank(0, 10, 255);
+  capture::CapturedImage short_data = blank(20, 20, 255);
+  short_data.data.resize(100);
+  for (const auto& image : {zero_width, short_data}) {
+    const auto text = engine_->recognize(image);
+    ASSERT_FALSE(text.ok());
+    EXPECT_NE(text.error().find("失败"), std::string::npos) << text.error();
+  }
+  const auto after = engine_->recognize(capture::upscale_2x_enhance(test_cards::render_card("寒冰护盾", 298, 48)));
+  ASSERT_TRUE(after.ok()) << after.error();
+  EXPECT_FALSE(after.value().empty());
+}
+
+TEST(TesseractCreation, MissingLanguageDataIsNamedInTheError) {
+  const auto empty_dir = std::filesystem::temp_directory_path() / ("vorlink-no-tessdata-" + std::to_string(getpid()));
+  std::filesystem::create_directories(empty_dir);
+  const char* old = std::getenv("TESSDATA_PREFIX");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TESSDATA_PREFIX", empty_dir.c_str(), 1);
+  const auto created = create_engine();
+  if (old != nullptr) {
+    setenv("TESSDATA_PREFIX", saved.c_str(), 1);
+  } else {
+    unsetenv("TESSDATA_PREFIX");
+  }
+  std::filesystem::remove_all(empty_dir);
+
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error().rfind("初始化 Tesseract OCR 失败", 0), 0u) << created.error();
+  EXPECT_NE(created.error().find("chi_sim.traineddata"), std::string::npos) << created.error();
+  EXPECT_NE(created.error().find("tesseract-ocr-chi-sim"), std::string::npos) << created.error();
+  EXPECT_NE(created.error().find(empty_dir.string()), std::string::npos) << created.error();
+}
+
+}  // namespace
+}  // namespace ocr
