@@ -48,8 +48,9 @@ class FakeGateway {
   std::size_t request_count() const { return server_.request_count(); }
   HttpsServer& server() { return server_; }
 
-  static constexpr const char* kHistoryRoute = R"(/match-history-query/v1/products/lol/([^/]+)/matches)";
-  static constexpr const char* kSpectatorRoute = R"(/gsm/v1/ledge/spectator/region/([^/]+)/puuid/([^/]+))";
+  // Over the decoded path: an encoded "/" inside an id still reaches the route.
+  static constexpr const char* kHistoryRoute = R"(/match-history-query/v1/products/lol/(.+)/matches)";
+  static constexpr const char* kSpectatorRoute = R"(/gsm/v1/ledge/spectator/region/([^/]+)/puuid/(.+))";
 
  private:
   struct Script {
