@@ -217,4 +217,22 @@ TEST(HeroGuideJson, AugmentBuildRecords) {
             "[" + matcher::to_compact_json(rec) + "," + matcher::to_compact_json(rec) + "]");
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(HeroGuideJson, GoldenGuideFromTheFixtureFiles) {
+  const std::string dir = std::string(VORLINK_TEST_DATA_DIR) + "/matcher/";
+  auto db = AugmentDatabase::load(dir + "guide_augments.json", dir + "guide_stats.json");
+  ASSERT_TRUE(db.ok()) << db.error();
+  auto guide = db->lookup_hero_build("探险家", {"牛头酋长", "rammus"}, {"暴击律动", "升级：耀光", "无名强化"});
+  ASSERT_TRUE(guide.has_value());
+  const std::string golden = read_file(dir + "guide_hero_build.golden.json");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(matcher::to_compact_json(*guide), golden);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -216,6 +218,19 @@ TEST(HeroEncyclopedia, JsonOfTheNestedRecords) {
   nlohmann::json item = matcher::HeroItemStat{3031, "无尽之刃", 50.0f, -0.75f, 7, true};
   EXPECT_EQ(item.dump(),
             "{\"delta\":-0.75,\"games\":7,\"id\":3031,\"low_sample\":true,\"name\":\"无尽之刃\",\"win_rate\":50.0}");
+}
+
+TEST(HeroEncyclopedia, GoldenDetailFromTheFixtureFiles) {
+  const std::string dir = std::string(VORLINK_TEST_DATA_DIR) + "/matcher/";
+  auto db = AugmentDatabase::load(dir + "guide_augments.json", dir + "guide_stats.json");
+  ASSERT_TRUE(db.ok()) << db.error();
+  auto hero = db->get_hero_encyclopedia(81);
+  ASSERT_TRUE(hero.has_value());
+  std::ifstream in(dir + "guide_encyclopedia.golden.json", std::ios::binary);
+  std::ostringstream golden;
+  golden << in.rdbuf();
+  ASSERT_FALSE(golden.str().empty());
+  EXPECT_EQ(nlohmann::json(*hero).dump(), golden.str());
 }
 
 }  // namespace
