@@ -1,0 +1,105 @@
+#include "app/files.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <source_location>
+#include <system_error>
+
+#include "base/clock.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path choose_base_dir(const std::optional<fs::path>& working_dir, bool working_dir_has_config,
+                                      const std::optional<fs::path>& executable) {
+  const fs::path working = working_dir.value_or(".");
+  if (working_dir_has_config) return working;
+  if (executable && executable->has_parent_path()) return executable->parent_path();
+  return working;
+}
+
+std::optional<fs::path> executable_path() {
+#if defined(_WIN32)
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  buffer.resize(length);
+  return fs::path(buffer);
+#else
+  std::error_code ec;
+  fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || path.empty()) return std::nullopt;
+  return path;
+#endif
+}
+
+fs::path base_dir() {
+  std::error_code ec;
+  std::optional<fs::path> working;
+  if (fs::path cwd = fs::current_path(ec); !ec) working = cwd;
+  const bool has_config = fs::exists(working.value_or(".") / "config.json", ec);
+  return choose_base_dir(working, has_config, executable_path());
+}
+
+std::string format_log_line(int64_t unix_seconds, std::string_view message) {
+  std::string line = "[" + std::to_string(unix_seconds) + "] ";
+  line.append(message);
+  return line;
+}
+
+void log_line(const fs::path& base, base::LogMirror* panel, std::string_view message) {
+  const std::string line = format_log_line(base::system_clock().unix_seconds(), message);
+  if (panel) panel->push_log(line);
+  const std::string record = line + "\n";
+  // Appending is one write of the whole line. The lock keeps the lines of our
+  // own threads apart also where the system emulates appending by seeking.
+  static std::mutex append_lock;
+  std::lock_guard lock(append_lock);
+  std::ofstream out(base / "helper.log", std::ios::binary | std::ios::app);
+  if (!out) return;
+  out.write(record.data(), static_cast<std::streamsize>(record.size()));
+}
+
+std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report) {
+  return "[" + std::to_string(unix_seconds) + "] CRASH at " + report.file + ":" + std::to_string(report.line) + ":" +
+         std::to_string(report.column) + " | " + report.message + "\n";
+}
+
+void crash_hook(const base::FailureReport& report) {
+  try {
+    const std::string record = format_crash_record(base::system_clock().unix_seconds(), report);
+    std::ofstream out(base_dir() / "crash.log", std::ios::binary | std::ios::trunc);
+    if (out) out.write(record.data(), static_cast<std::streamsize>(record.size()));
+  } catch (...) {
+    // The record is lost; the failure that brought us here still ends its thread.
+  }
+}
+
+namespace {
+
+[[noreturn]] void on_terminate() {
+  const auto here = std::source_location::current();
+  if (std::current_exception()) {
+    crash_hook(base::describe_current_exception(here));
+  } else {
+    crash_hook(base::FailureReport{here.file_name(), static_cast<unsigned>(here.line()),
+                                   static_cast<unsigned>(here.column()), "panic"});
+  }
+  std::_Exit(kFatalExitCode);
+}
+
+}  // namespace
+
+void install_crash_hook() {
+  base::set_failure_sink(&crash_hook);
+  std::set_terminate(&on_terminate);
+}
+
+}  // namespace app

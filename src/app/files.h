@@ -1,0 +1,53 @@
+#pragma once
+// The base directory and the two files the program keeps in it: helper.log,
+// appended line by line, and crash.log, holding the last fatal failure.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/log_mirror.h"
+#include "base/thread.h"
+
+namespace app {
+
+// The working directory when it holds an entry named config.json (any kind,
+// links followed), else the directory of the running executable, else the
+// working directory ("." when even that cannot be read). Evaluated afresh.
+std::filesystem::path base_dir();
+
+// The rule of base_dir on given facts, for callers that know them already.
+std::filesystem::path choose_base_dir(const std::optional<std::filesystem::path>& working_dir,
+                                      bool working_dir_has_config,
+                                      const std::optional<std::filesystem::path>& executable);
+
+// Full path of the running executable, when the system tells it.
+std::optional<std::filesystem::path> executable_path();
+
+// "[{unix seconds}] {message}", without line feed.
+std::string format_log_line(int64_t unix_seconds, std::string_view message);
+
+// Appends the log line and "\n" to helper.log in `base` (created when missing)
+// and, when a panel is given, hands it the same line first. Never fails towards
+// the caller; each line reaches the file in one piece, whatever other threads
+// log at the same moment. A line feed inside the message is written as it is.
+void log_line(const std::filesystem::path& base, base::LogMirror* panel, std::string_view message);
+
+// "[{unix seconds}] CRASH at {file}:{line}:{column} | {message}\n".
+std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report);
+
+// Writes the crash record to crash.log in base_dir(), replacing what was there.
+// Failures are ignored.
+void crash_hook(const base::FailureReport& report);
+
+// Makes crash_hook the process-wide hook: for failures of threads started with
+// base::spawn_detached, and for anything that reaches std::terminate (an
+// uncaught exception), after which the process ends with exit code 101 and
+// nothing is written to the standard error stream.
+void install_crash_hook();
+
+inline constexpr int kFatalExitCode = 101;
+
+}  // namespace app
