@@ -136,6 +136,22 @@ TEST(AugmentDatabaseLoad, AcceptsLooseButWellFormedValues) {
   }
 }
 
+TEST(AugmentDatabaseLoad, RecordsMayBeWrittenAsArrays) {
+  auto db = load_texts(R"([{"9": ["甲", "gold", ["乙"]]}])",
+                       R"(["15.2", "", {"丙": [7, "Seven", 50, 1.5, 10, 2, "mage", [], 3031]}, {}])");
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_EQ(db->augments.at("9"), (AugmentMeta{"甲", "gold", {"乙"}, ""}));
+  const ChampionStats& c = db->champions.at("丙");
+  EXPECT_EQ(c.id, 7);
+  EXPECT_EQ(c.alias_en, "Seven");
+  EXPECT_EQ(c.win_rate, 50.0f);
+  EXPECT_EQ(c.rank, 2u);
+  EXPECT_EQ(c.roles, (std::vector<std::string>{"mage"}));
+  EXPECT_EQ(c.core_build_ids, (std::vector<int32_t>{3031}));
+  EXPECT_EQ(db->patch, "15.2");
+  EXPECT_EQ(db->band, "normal");
+}
+
 struct Rejected {
   const char* augments;
   const char* stats;
