@@ -61,6 +61,9 @@ int on_x_error(Display* display, XErrorEvent* event) {
 void adopt_display(Display* display) {
   static std::once_flag installed;
   std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
+  // A lost connection marks the display dead instead of exiting the process;
+  // the loop then sees the hang-up and the overlay thread ends.
+  XSetIOErrorExitHandler(display, [](Display*, void*) {}, nullptr);
   std::lock_guard lock(g_displays_mutex);
   g_overlay_displays[display] = Success;
 }

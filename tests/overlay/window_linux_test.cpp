@@ -42,7 +42,8 @@ class GameScreen : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     // Windows may vanish between listing and reading them; such errors are expected here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display = XOpenDisplay(nullptr);
+    // The server may be resetting after its previous last client left.
+    eventually([&] { return (display = XOpenDisplay(nullptr)) != nullptr; });
     ASSERT_NE(display, nullptr);
     int screen = DefaultScreen(display);
     size = Size{DisplayWidth(display, screen), DisplayHeight(display, screen)};
@@ -181,9 +182,10 @@ TEST_F(GameScreen, BadgesAreOnScreenAndClicksReachTheGameBelow) {
 }
 
 TEST_F(GameScreen, UnusableStatePaintsNothing) {
-  auto spawned = OverlayHandle::spawn();
+  auto state = std::make_shared<SharedOverlayState>();
+  auto spawned = spawn_with(state, &run_overlay_window);
   ASSERT_TRUE(spawned.ok()) << spawned.error();
-  shared_state()->mark_unusable();
+  state->mark_unusable();
   spawned->show_calibration({{"card1", ScreenRect{100, 100, 300, 60}}});
   const auto windows = overlay_windows();
   ASSERT_EQ(windows.size(), 1u);
@@ -194,6 +196,45 @@ TEST_F(GameScreen, UnusableStatePaintsNothing) {
   }));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(color_at(385, 150), kGameColor);
+  spawned->close();
+}
+
+// With a compositor the window has an alpha channel instead of a shape: the
+// test claims the compositor's selection so the overlay takes that road, and
+// reads the window's own pixels (nothing composites them here).
+TEST_F(GameScreen, UnderACompositorKeyPixelsHaveAlphaZero) {
+  XVisualInfo argb{};
+  if (!XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &argb)) GTEST_SKIP() << "no 32-bit visual";
+  const std::string selection_name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+  XSetSelectionOwner(display, XInternAtom(display, selection_name.c_str(), False), game, CurrentTime);
+  XSync(display, False);
+
+  auto spawned = OverlayHandle::spawn();
+  ASSERT_TRUE(spawned.ok()) << spawned.error();
+  const auto windows = overlay_windows();
+  ASSERT_EQ(windows.size(), 1u);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(display, windows[0], &attributes));
+  EXPECT_EQ(attributes.depth, 32);
+
+  std::vector<BadgeItem> badges = {centred_badge(size)};
+  spawned->show_badges("疾风剑豪", false, badges, std::nullopt);
+  OverlayState expected;
+  apply_show_badges(expected, "疾风剑豪", false, badges, std::nullopt);
+  const Box box = std::get<RoundRect>(paint(expected, size).ops[1]).box;
+  const int inside_x = (box.left + box.right) / 2;
+  const int inside_y = box.bottom - 5;
+  auto window_pixel = [&](int x, int y) -> unsigned long {
+    XImage* image = XGetImage(display, windows[0], x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0x12345678;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+  };
+  ASSERT_TRUE(eventually([&] { return window_pixel(inside_x, inside_y) == (0xFF000000ul | packed(rgb(0x141C26))); }))
+      << std::hex << window_pixel(inside_x, inside_y);
+  EXPECT_EQ(window_pixel(5, 5), 0ul);  // transparent black where the key colour was
+  EXPECT_TRUE(click_at(inside_x, inside_y).has_value());
   spawned->close();
 }
 
