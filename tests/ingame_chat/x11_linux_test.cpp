@@ -1,0 +1,182 @@
+// Foreground detection and typing against real windows on the X screen.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/unicode.h"
+#include "ingame_chat/ingame_chat.h"
+// Xlib's macros must come after the headers above.
+#include "capture/x11_test_window.h"
+
+namespace ingame_chat {
+namespace {
+
+class X11Chat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
+  }
+  void TearDown() override {
+    if (std::getenv("DISPLAY") == nullptr) return;
+    set_active_window(None);
+  }
+
+  // What a window manager announces on the root window; None removes it.
+  static void set_active_window(Window window) {
+    Display* d = XOpenDisplay(nullptr);
+    const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    if (window == None) {
+      XDeleteProperty(d, DefaultRootWindow(d), active);
+    } else {
+      XChangeProperty(d, DefaultRootWindow(d), active, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&window), 1);
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+  }
+};
+
+TEST_F(X11Chat, ForegroundFollowsTheInputFocusWithoutAWindowManager) {
+  test_x11::TestWindow game(100, 100, 200, 100, "League of Legends (TM) Client");
+  test_x11::TestWindow other(400, 100, 200, 100, "league of legends - 攻略");
+  game.focus();
+  EXPECT_EQ(foreground_window_title(), "League of Legends (TM) Client");
+  EXPECT_TRUE(is_lol_game_foreground());
+  other.focus();
+  EXPECT_FALSE(is_lol_game_foreground());
+  EXPECT_EQ(foreground_window_title(), "league of legends - 攻略");
+}
+
+TEST_F(X11Chat, FocusOnAnUntitledChildCountsAsItsTopLevelWindow) {
+  test_x11::TestWindow game(100, 100, 200, 100, "League of Legends");
+  Display* d = game.display();
+  const Window child = XCreateSimpleWindow(d, game.window(), 10, 10, 50, 50, 0, 0, 0);
+  XMapWindow(d, child);
+  XSync(d, False);
+  XSetInputFocus(d, child, RevertToParent, CurrentTime);
+  XSync(d, False);
+  EXPECT_TRUE(is_lol_game_foreground());
+  XDestroyWindow(d, child);
+  XSync(d, False);
+}
+
+TEST_F(X11Chat, TheWindowManagersActiveWindowWinsOverTheFocus) {
+  test_x11::TestWindow game(100, 100, 200, 100, "League of Legends");
+  test_x11::TestWindow browser(400, 100, 200, 100, "Browser");
+  game.focus();
+  set_active_window(browser.window());
+  EXPECT_FALSE(is_lol_game_foreground());
+  set_active_window(game.window());
+  EXPECT_TRUE(is_lol_game_foreground());
+}
+
+TEST_F(X11Chat, LatinOneWindowNameIsRead) {
+  test_x11::TestWindow game(100, 100, 200, 100);
+  XStoreName(game.display(), game.window(), "League of Legends \xE9t\xE9");  // "été" in Latin-1
+  XSync(game.display(), False);
+  game.focus();
+  EXPECT_EQ(foreground_window_title(), "League of Legends \xC3\xA9t\xC3\xA9");
+}
+
+TEST_F(X11Chat, NoFocusAndAVanishedActiveWindowGiveNoTitle) {
+  {
+    test_x11::TestWindow gone(100, 100, 50, 50, "League of Legends");
+    set_active_window(gone.window());
+  }
+  EXPECT_EQ(foreground_window_title(), "");  // the X error is trapped, never fatal
+  set_active_window(None);
+  Display* d = XOpenDisplay(nullptr);
+  XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_FALSE(is_lol_game_foreground());
+}
+
+// Collects what the window receives: the text between presses of Enter.
+class KeyReader {
+ public:
+  explicit KeyReader(test_x11::TestWindow& window) : window_(window) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~KeyReader() {
+    stop_ = true;
+    thread_.join();
+  }
+
+  // Waits until `count` Enter presses arrived (or a few seconds passed).
+  std::vector<std::string> segments(size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (done_segments_ < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop_ = true;
+    thread_.join();
+    thread_ = std::thread([] {});
+    return segments_;
+  }
+
+ private:
+  void run() {
+    Display* d = window_.display();
+    std::string current;
+    while (!stop_) {
+      if (XPending(d) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        continue;
+      }
+      if (event.type != KeyPress) continue;
+      const KeySym sym = XLookupKeysym(&event.xkey, 0);
+      if (sym == XK_Return) {
+        segments_.push_back(current);
+        current.clear();
+        ++done_segments_;
+      } else if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) {
+        base::utf8_append(current, static_cast<char32_t>(sym));
+      } else if ((sym & 0xFF000000) == 0x01000000) {
+        base::utf8_append(current, static_cast<char32_t>(sym & 0xFFFFFF));
+      } else {
+        current += "<?>";
+      }
+    }
+  }
+
+  test_x11::TestWindow& window_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> done_segments_{0};
+  std::vector<std::string> segments_;
+};
+
+TEST_F(X11Chat, TheGameWindowReceivesTheTypedChineseText) {
+  test_x11::TestWindow game(200, 200, 300, 200, "League of Legends");
+  game.focus();
+  KeyReader reader(game);
+  const std::vector<std::string> lines = {"[我方均1500] 亚索[A]:新号 50%/2.0", "Hello, World! 𝄞 ok"};
+  send_chat_lines(lines);
+  // Each line: Enter opens the chat (nothing typed before it), the text, Enter sends it.
+  EXPECT_EQ(reader.segments(4), (std::vector<std::string>{"", lines[0], "", lines[1]}));
+}
+
+TEST_F(X11Chat, NothingIsTypedIntoAnotherWindow) {
+  test_x11::TestWindow editor(200, 200, 300, 200, "Editor");
+  editor.focus();
+  KeyReader reader(editor);
+  send_chat_lines({"abc"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(reader.segments(0).empty());
+}
+
+}  // namespace
+}  // namespace ingame_chat
