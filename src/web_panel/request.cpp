@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "base/unicode.h"
+
 namespace web_panel {
 
 namespace {
@@ -40,20 +42,6 @@ int sequence_at(std::string_view text, size_t i) {
     if (!fits) return -k;
   }
   return length;
-}
-
-uint32_t decode_at(std::string_view text, size_t i, int length) {
-  const unsigned char lead = byte_at(text, i);
-  if (length == 1) return lead;
-  uint32_t code = lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) code = (code << 6) | (byte_at(text, i + k) & 0x3F);
-  return code;
-}
-
-bool is_white_space(uint32_t code) {
-  return (code >= 0x09 && code <= 0x0D) || code == 0x20 || code == 0x85 || code == 0xA0 || code == 0x1680 ||
-         (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F ||
-         code == 0x205F || code == 0x3000;
 }
 
 std::string_view first_line(std::string_view text) {
@@ -121,23 +109,17 @@ std::string utf8_lossy(std::string_view bytes) {
 
 std::string request_target(std::string_view request_text) {
   const std::string_view line = first_line(request_text);
-  // The text is already well-formed UTF-8, so every sequence decodes.
   int piece = 0;
   size_t start = std::string_view::npos;
-  for (size_t i = 0; i <= line.size();) {
-    bool space = true;
-    int length = 1;
-    if (i < line.size()) {
-      length = sequence_at(line, i);
-      if (length < 0) length = -length;
-      space = is_white_space(decode_at(line, i, length));
-    }
-    if (!space && start == std::string_view::npos) start = i;
+  for (size_t pos = 0; pos <= line.size();) {
+    const size_t here = pos;
+    const bool space = pos == line.size() || base::is_white_space(base::next_scalar(line, pos));
+    if (here == line.size()) ++pos;
+    if (!space && start == std::string_view::npos) start = here;
     if (space && start != std::string_view::npos) {
-      if (++piece == 2) return std::string(line.substr(start, i - start));
+      if (++piece == 2) return std::string(line.substr(start, here - start));
       start = std::string_view::npos;
     }
-    i += static_cast<size_t>(length);
   }
   return "/";
 }
