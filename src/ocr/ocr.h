@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "capture/capture.h"
@@ -34,5 +36,10 @@ std::string tidy_recognized_text(std::string_view raw);
 // Luma of each pixel (299 R + 587 G + 114 B, rounded, over 1000) row by row:
 // what a single-channel recogniser reads.
 std::vector<uint8_t> grey_pixels(const capture::CapturedImage& image);
+
+// Tesseract reads dark text on a light ground; Windows' recogniser reads
+// either. A mostly dark image (mean below half) is inverted, any other is
+// left as it is.
+std::vector<uint8_t> dark_on_light(std::vector<uint8_t> grey);
 
 }  // namespace ocr

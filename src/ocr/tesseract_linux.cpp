@@ -36,8 +36,9 @@ class TesseractOcr final : public OcrEngine {
                        "Debian 软件包 tesseract-ocr-chi-sim）: 无法从 " + data_dir_hint(api_) +
                        " 加载 chi_sim.traineddata");
     }
-    // A card title or description strip is one block of text; the images
-    // arrive already inverted to dark text on light.
+    // A card title or description strip is one block of text (a single-line
+    // layout misreads the two-line descriptions). Images reach Tesseract as
+    // dark text on light, so its second, inverted pass is not needed.
     api_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     api_.SetVariable("tessedit_do_invert", "0");
     lang_ = kLanguage;
@@ -52,7 +53,7 @@ class TesseractOcr final : public OcrEngine {
       return base::err("SetImage 失败: 图像为空或尺寸与数据长度不符");
     }
     std::lock_guard lock(mutex_);
-    const std::vector<uint8_t> grey = grey_pixels(image);
+    const std::vector<uint8_t> grey = dark_on_light(grey_pixels(image));
     api_.SetImage(grey.data(), image.width, image.height, 1, image.width);
     api_.SetSourceResolution(kAssumedDpi);
     if (api_.Recognize(nullptr) != 0) {

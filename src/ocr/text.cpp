@@ -44,4 +44,12 @@ std::vector<uint8_t> grey_pixels(const capture::CapturedImage& image) {
   return grey;
 }
 
+std::vector<uint8_t> dark_on_light(std::vector<uint8_t> grey) {
+  uint64_t sum = 0;
+  for (uint8_t g : grey) sum += g;
+  if (grey.empty() || sum * 2 >= uint64_t{255} * grey.size()) return grey;
+  for (uint8_t& g : grey) g = static_cast<uint8_t>(255 - g);
+  return grey;
+}
+
 }  // namespace ocr

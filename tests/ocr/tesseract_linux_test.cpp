@@ -41,6 +41,22 @@ TEST_F(TesseractEngine, RecognisesSimplifiedChinese) {
   EXPECT_EQ(text.value(), "暴击之力");
 }
 
+TEST_F(TesseractEngine, ReadsAPlainCaptureAndATwoLineDescription) {
+  // The description fallback first reads the capture as it is: light on dark.
+  const auto plain = engine_->recognize(test_cards::render_card("致命节奏", 298, 48));
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  EXPECT_EQ(plain.value(), "致命节奏");
+
+  test_cards::CardStyle small;
+  small.text_px = 17.0;
+  small.frame = false;
+  const auto strip = capture::upscale_2x_enhance(
+      test_cards::render_card("普攻附带5点魔法伤害，\n并使你的移动速度提高8%。", 298, 189, small));
+  const auto text = engine_->recognize(strip);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text.value(), "普攻附带5点魔法伤害， 并使你的移动速度提高8%。");
+}
+
 TEST_F(TesseractEngine, ImageWithoutTextGivesTheEmptyText) {
   // An empty capture enhanced (the bare white frame), a white and a black
   // field, and a dark card without a title.

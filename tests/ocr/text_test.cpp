@@ -33,5 +33,18 @@ TEST(GreyPixels, WeighsRedGreenAndBlueByLuma) {
   EXPECT_EQ(grey_pixels(image), (std::vector<uint8_t>{0, 255, 29, 150, 76}));
 }
 
+TEST(DarkOnLight, InvertsOnlyMostlyDarkImages) {
+  struct Case {
+    std::vector<uint8_t> grey, result;
+  } cases[] = {
+      {{}, {}},
+      {{0, 0, 0, 255}, {255, 255, 255, 0}},      // light text on a dark card
+      {{255, 255, 255, 0}, {255, 255, 255, 0}},  // already dark on light
+      {{127, 128}, {127, 128}},                  // mean exactly half: kept
+      {{127, 127}, {128, 128}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dark_on_light(c.grey), c.result);
+}
+
 }  // namespace
 }  // namespace ocr
