@@ -21,6 +21,8 @@ std::string request_target(std::string_view request_text);
 // only the header block that arrived with the request is seen.
 std::vector<std::string> header_values(std::string_view request_text, std::string_view name);
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // "%XX" gives its byte, "+" a space; any other "%" stays as it is.
 std::string percent_decode(std::string_view value);
 

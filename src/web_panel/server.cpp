@@ -13,15 +13,6 @@ namespace web_panel {
 
 namespace {
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 void serve_embedded(platform::Socket& conn, std::string_view path, std::string_view content_type) {
   if (const auto bytes = embedded_file(path)) {
     write_response(conn, "200 OK", content_type, *bytes);

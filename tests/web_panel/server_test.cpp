@@ -348,30 +348,40 @@ TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers)
   options.port = 0;
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
   options.max_connections = 3;
-  options.io_timeout = std::chrono::milliseconds(600);
+  options.io_timeout = std::chrono::milliseconds(1500);
   auto [sender, receiver] = tray::command_channel();
   auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
   ASSERT_TRUE(handle->port());
   const uint16_t port = *handle->port();
 
+  const auto opened = std::chrono::steady_clock::now();
   std::vector<platform::Socket> idle;
   for (int i = 0; i < 6; ++i) {
     auto conn = platform::connect_loopback(port, std::chrono::milliseconds(2000));
     ASSERT_TRUE(conn);
     idle.push_back(std::move(*conn));
   }
-  // Those above the cap are closed without waiting for their time-out.
-  int closed = 0;
-  for (auto& conn : idle) {
-    conn.set_timeouts(std::chrono::milliseconds(60), std::chrono::milliseconds(60));
-    char byte;
-    if (conn.receive_some(&byte, 1) == 0) ++closed;
+  char byte;
+  // Connections are accepted in order: those above the cap are closed without
+  // waiting for their time-out ...
+  for (size_t i = 3; i < idle.size(); ++i) {
+    idle[i].set_timeouts(std::chrono::milliseconds(1000), std::chrono::milliseconds(1000));
+    EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
   }
-  EXPECT_EQ(closed, 3);
+  // ... while the first three still hold their threads.
+  for (size_t i = 0; i < 3; ++i) {
+    idle[i].set_timeouts(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    EXPECT_EQ(idle[i].receive_some(&byte, 1), -1) << i;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - opened, options.io_timeout);
 
   // Once the idle ones have timed out, requests are answered again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_until(opened + options.io_timeout + std::chrono::milliseconds(300));
   EXPECT_EQ(get(port, "/api/hud").body, "null");
+  for (size_t i = 0; i < 3; ++i) {
+    idle[i].set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
+    EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
+  }
 }
 
 TEST(PanelReplies, RedirectHasItsFixedHead) {
