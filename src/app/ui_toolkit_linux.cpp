@@ -1,0 +1,287 @@
+// GTK 3 + WebKitGTK 4.1 windows for the UI thread.
+
+#include <gdk/gdkx.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+#include "app/ui_handler.h"
+#include "app/ui_toolkit.h"
+#include "app/window_spec.h"
+
+namespace app {
+
+namespace {
+
+// Posts events to the GTK main loop in order: one idle callback drains a queue.
+class GtkEventQueue final : public UiEventSink {
+ public:
+  using Handler = void (*)(void* context, const UiEvent& event);
+
+  void set_handler(Handler handler, void* context) {
+    std::lock_guard lock(mutex_);
+    handler_ = handler;
+    context_ = context;
+  }
+
+  bool post(const UiEvent& event) override {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    queue_.push_back(event);
+    if (!scheduled_) {
+      scheduled_ = true;
+      g_idle_add_full(G_PRIORITY_DEFAULT, &GtkEventQueue::drain, this, nullptr);
+    }
+    return true;
+  }
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+
+ private:
+  static gboolean drain(gpointer self_pointer) {
+    auto* self = static_cast<GtkEventQueue*>(self_pointer);
+    std::deque<UiEvent> batch;
+    Handler handler;
+    void* context;
+    {
+      std::lock_guard lock(self->mutex_);
+      batch.swap(self->queue_);
+      self->scheduled_ = false;
+      handler = self->handler_;
+      context = self->context_;
+    }
+    for (const auto& event : batch) {
+      if (handler) handler(context, event);
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex mutex_;
+  std::deque<UiEvent> queue_;
+  bool scheduled_ = false;
+  bool closed_ = false;
+  Handler handler_ = nullptr;
+  void* context_ = nullptr;
+};
+
+GdkMonitor* primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+int monitor_scale() {
+  GdkMonitor* monitor = primary_monitor();
+  return monitor ? std::max(gdk_monitor_get_scale_factor(monitor), 1) : 1;
+}
+
+std::filesystem::path web_view_data_folder() {
+  // Per user: a shared temporary folder would let another user take the name first.
+  return std::filesystem::path(g_get_user_cache_dir()) / kWebViewDataFolder;
+}
+
+class GtkUi final : public UiToolkit, public UiWindows {
+ public:
+  GtkUi() : queue_(std::make_shared<GtkEventQueue>()) { queue_->set_handler(&GtkUi::on_event, this); }
+
+  UiProxy proxy() override { return UiProxy(queue_); }
+
+  base::Result<void> create_main_window() override {
+    main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!main_window_) return base::err("gtk_window_new");
+    g_object_ref_sink(main_window_);
+    gtk_window_set_title(GTK_WINDOW(main_window_), kMainWindowTitle);
+    gtk_window_set_default_size(GTK_WINDOW(main_window_), kMainWindowWidth, kMainWindowHeight);
+    GdkGeometry hints{};
+    hints.min_width = kMainWindowMinWidth;
+    hints.min_height = kMainWindowMinHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(main_window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_icon_name(GTK_WINDOW(main_window_), kIconName);
+    g_signal_connect(main_window_, "delete-event", G_CALLBACK(&GtkUi::on_main_close), nullptr);
+    g_signal_connect(main_window_, "realize", G_CALLBACK(&GtkUi::on_main_realize), this);
+    return base::ok();
+  }
+
+  base::Result<void> create_main_web_view(const std::string& url) override {
+    WebKitWebContext* context = shared_context();
+    if (!context) return base::err("WebKitWebContext");
+    main_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    if (!main_view_) return base::err("WebKitWebView");
+    WebKitSettings* settings = webkit_web_view_get_settings(main_view_);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    GdkRGBA background{245 / 255.0, 247 / 255.0, 250 / 255.0, 1.0};
+    webkit_web_view_set_background_color(main_view_, &background);
+    gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
+    gtk_widget_show(GTK_WIDGET(main_view_));
+    webkit_web_view_load_uri(main_view_, url.c_str());
+    return base::ok();
+  }
+
+  bool create_hud(const std::string& url) override {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!window) return false;
+    GtkWindow* hud = GTK_WINDOW(window);
+    gtk_window_set_title(hud, kHudWindowTitle);
+    gtk_window_set_default_size(hud, kHudWindowWidth, kHudWindowHeight);
+    gtk_window_set_decorated(hud, FALSE);
+    gtk_window_set_keep_above(hud, TRUE);
+    gtk_window_set_skip_taskbar_hint(hud, TRUE);
+    gtk_window_set_skip_pager_hint(hud, TRUE);
+    gtk_window_set_accept_focus(hud, FALSE);
+    gtk_window_set_focus_on_map(hud, FALSE);
+    gtk_window_set_type_hint(hud, GDK_WINDOW_TYPE_HINT_UTILITY);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+      gtk_widget_set_visual(window, rgba);
+    }
+    gtk_widget_set_app_paintable(window, TRUE);
+
+    WebKitWebContext* context = shared_context();
+    GtkWidget* view = context ? webkit_web_view_new_with_context(context) : nullptr;
+    if (!view) {
+      gtk_widget_destroy(window);
+      return false;
+    }
+    GdkRGBA transparent{0, 0, 0, 0};
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &transparent);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_widget_show(view);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+    gtk_widget_realize(window);
+    make_click_through(window);
+    hud_window_ = window;
+    hud_view_ = WEBKIT_WEB_VIEW(view);
+    return true;
+  }
+
+  void show_error_box(const std::string& caption, const std::string& text) override {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
+
+  int run_event_loop() override {
+    gtk_main();
+    queue_->close();
+    return 0;
+  }
+
+  // UiWindows, called only from the event handler on this thread.
+  void show_main() override { gtk_widget_show(main_window_); }
+  bool main_minimized() override {
+    GdkWindow* gdk_window = gtk_widget_get_window(main_window_);
+    return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
+  }
+  void restore_main() override { gtk_window_deiconify(GTK_WINDOW(main_window_)); }
+  void focus_main() override {
+    if (!gtk_widget_get_visible(main_window_) || main_minimized()) return;
+    if (gtk_window_is_active(GTK_WINDOW(main_window_))) return;
+    gtk_window_present(GTK_WINDOW(main_window_));
+  }
+  void set_dark_title_bar(bool dark) override {
+    dark_title_bar_ = dark;
+    apply_title_bar_theme();
+  }
+
+  bool has_hud() override { return hud_window_ != nullptr; }
+  void hide_hud() override { gtk_widget_hide(hud_window_); }
+  double hud_scale_factor() override {
+    GdkWindow* gdk_window = gtk_widget_get_window(hud_window_);
+    return gdk_window ? gdk_window_get_scale_factor(gdk_window) : monitor_scale();
+  }
+  void screen_size(int32_t& width, int32_t& height) override {
+    width = height = 0;
+    if (GdkMonitor* monitor = primary_monitor()) {
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      const int scale = monitor_scale();
+      width = area.width * scale;
+      height = area.height * scale;
+    }
+  }
+  void run_hud_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(hud_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  void place_and_show_hud(const HudLayout& layout) override {
+    // GTK places windows in logical pixels; the layout is in physical ones.
+    const int scale = std::max(gdk_window_get_scale_factor(gtk_widget_get_window(hud_window_)), 1);
+    GtkWindow* hud = GTK_WINDOW(hud_window_);
+    gtk_window_move(hud, layout.x / scale, layout.y / scale);
+    gtk_window_resize(hud, std::max(layout.width / scale, 1), std::max(layout.height / scale, 1));
+    gtk_window_set_keep_above(hud, TRUE);
+    gtk_widget_show(hud_window_);
+  }
+  void quit_loop() override {
+    queue_->close();
+    gtk_main_quit();
+  }
+
+ private:
+  static void on_event(void* self, const UiEvent& event) {
+    auto* ui = static_cast<GtkUi*>(self);
+    ui_event_handler(ui->state_, event, *ui);
+  }
+
+  static gboolean on_main_close(GtkWidget* window, GdkEvent*, gpointer) {
+    gtk_widget_hide(window);
+    return TRUE;
+  }
+
+  static void on_main_realize(GtkWidget*, gpointer self) { static_cast<GtkUi*>(self)->apply_title_bar_theme(); }
+
+  // An empty input shape: every pointer event goes to whatever lies below.
+  // GTK keeps a widget's shape and applies it again whenever it rebuilds the window's.
+  static void make_click_through(GtkWidget* window) {
+    cairo_region_t* nothing = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window, nothing);
+    cairo_region_destroy(nothing);
+  }
+
+  void apply_title_bar_theme() {
+    GdkWindow* gdk_window = main_window_ ? gtk_widget_get_window(main_window_) : nullptr;
+    if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+      gdk_x11_window_set_theme_variant(gdk_window, const_cast<char*>(dark_title_bar_ ? "dark" : "light"));
+    }
+  }
+
+  WebKitWebContext* shared_context() {
+    if (!context_) {
+      const std::string folder = web_view_data_folder().string();
+      WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+          "base-data-directory", folder.c_str(), "base-cache-directory", folder.c_str(), nullptr);
+      context_ = webkit_web_context_new_with_website_data_manager(data);
+      g_object_unref(data);
+    }
+    return context_;
+  }
+
+  std::shared_ptr<GtkEventQueue> queue_;
+  UiHandlerState state_;
+  GtkWidget* main_window_ = nullptr;
+  WebKitWebView* main_view_ = nullptr;
+  GtkWidget* hud_window_ = nullptr;
+  WebKitWebView* hud_view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  bool dark_title_bar_ = false;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<UiToolkit>> UiToolkit::create() {
+  // Every window here is an X11 window (input shapes, theme variants).
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return base::err("无法连接图形界面（DISPLAY 未设置或不可用）");
+  return std::unique_ptr<UiToolkit>(std::make_unique<GtkUi>());
+}
+
+}  // namespace app

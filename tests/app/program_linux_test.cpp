@@ -1,0 +1,281 @@
+// The real program under the test's X server: windows, single instance, exit paths.
+
+// GoogleTest first: X11's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/window_spec.h"
+#include "platform/single_instance.h"
+#include "platform/socket.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A base directory of its own: settings, sample data, runtime and cache folders.
+class ProgramDir {
+ public:
+  ProgramDir() {
+    root_ = fs::temp_directory_path() / ("vorlink-program-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "runtime");
+    fs::create_directories(root_ / "cache");
+    fs::copy(fs::path(VORLINK_SOURCE_DIR) / "resources" / "config.json", root_ / "config.json");
+    fs::copy(fs::path(VORLINK_SOURCE_DIR) / "data", root_ / "data", fs::copy_options::recursive);
+  }
+  ~ProgramDir() { fs::remove_all(root_); }
+  const fs::path& root() const { return root_; }
+
+  std::vector<std::string> environment() const {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string text = *entry;
+      if (text.rfind("XDG_RUNTIME_DIR=", 0) == 0 || text.rfind("XDG_CACHE_HOME=", 0) == 0) continue;
+      env.push_back(text);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
+    env.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
+    return env;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path root_;
+};
+
+class Process {
+ public:
+  Process(const ProgramDir& dir) {
+    auto env = dir.environment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = VORLINK_EXE;
+    char* argv[] = {exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.root().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() {
+    if (pid_ > 0 && !exit_code_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+
+  // The exit code once the process has ended within `limit`, else nothing.
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!exit_code_) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (Clock::now() > deadline) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    return exit_code_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+class XServer {
+ public:
+  XServer() : display_(XOpenDisplay(nullptr)) {}
+  ~XServer() {
+    if (display_) XCloseDisplay(display_);
+  }
+  Display* get() const { return display_; }
+
+  // The top-level window whose _NET_WM_NAME (or WM_NAME) is `title`, if any.
+  Window find_window(const std::string& title) {
+    Window found = 0;
+    search(DefaultRootWindow(display_), title, found);
+    return found;
+  }
+
+  Window wait_window(const std::string& title, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (Window w = find_window(title)) return w;
+      std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+  }
+
+  bool viewable(Window w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable;
+  }
+
+ private:
+  std::string title_of(Window w) {
+    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, w, net_name, 0, 256, False, utf8, &type, &format, &count, &after, &data) ==
+            Success && data) {
+      title.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return title;
+  }
+
+  void search(Window w, const std::string& title, Window& found) {
+    if (found) return;
+    if (title_of(w) == title) {
+      found = w;
+      return;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count && !found; ++i) search(children[i], title, found);
+    if (children) XFree(children);
+  }
+
+  Display* display_;
+};
+
+bool wait_until(std::function<bool()> condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+}  // namespace
+
+TEST(Program, WindowsStartHiddenThenTheMainWindowShowsOnceAndTheHudTakesNoInput) {
+  XServer x;
+  ASSERT_NE(x.get(), nullptr) << "needs an X display";
+  ProgramDir dir;
+  Process program(dir);
+  ASSERT_TRUE(program.started());
+
+  Window main_window = x.wait_window(app::kMainWindowTitle, 20s);
+  Window hud = x.wait_window(app::kHudWindowTitle, 5s);
+  ASSERT_NE(main_window, 0u);
+  ASSERT_NE(hud, 0u);
+  EXPECT_TRUE(wait_until([&] { return x.viewable(main_window); }, 10s)) << "main window never shown";
+  EXPECT_FALSE(x.viewable(hud)) << "the HUD shows only in game";
+
+  int rectangles = -1, ordering = 0;
+  XRectangle* shape = XShapeGetRectangles(x.get(), hud, ShapeInput, &rectangles, &ordering);
+  if (shape) XFree(shape);
+  EXPECT_EQ(rectangles, 0) << "the HUD must let every click through";
+
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x.get(), &focus, &revert);
+  EXPECT_NE(focus, hud);
+  EXPECT_FALSE(program.wait_exit(0ms).has_value()) << "the program ended on its own";
+}
+
+TEST(Program, SecondInstanceAsksTheFirstToShowAndExits) {
+  ProgramDir dir;
+  // This test process plays the running copy: it holds the guard and the port.
+  const std::string runtime = (dir.root() / "runtime").string();
+  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old_runtime ? old_runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ASSERT_EQ(platform::claim_single_instance(app::kSingleInstanceName), platform::InstanceClaim::First);
+  if (old_runtime) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+
+  auto listener = platform::Listener::bind_loopback(app::kWebPanelPort);
+  ASSERT_TRUE(listener.ok()) << listener.error();
+
+  const auto started = Clock::now();
+  Process second(dir);
+  ASSERT_TRUE(second.started());
+  auto connection = listener.value().accept();
+  ASSERT_TRUE(connection.ok());
+  connection.value().set_timeouts(2000ms, 2000ms);
+  char buffer[1024];
+  auto received = connection.value().receive_some(buffer, sizeof buffer);
+  ASSERT_GT(received, 0);
+  EXPECT_EQ(std::string(buffer, received).rfind("GET /api/action?cmd=show_window HTTP/1.1\r\n", 0), 0u);
+  // Nothing is answered: the second copy gives up on its own.
+  auto code = second.wait_exit(3000ms);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_LT(Clock::now() - started, 1500ms);
+}
+
+TEST(Program, SecondInstanceExitsWhenNothingListens) {
+  ProgramDir dir;
+  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old_runtime ? old_runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", (dir.root() / "runtime").c_str(), 1);
+  ASSERT_EQ(platform::claim_single_instance(app::kSingleInstanceName), platform::InstanceClaim::First);
+  if (old_runtime) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+
+  Process second(dir);
+  auto code = second.wait_exit(1500ms);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+}
+
+TEST(Program, BrokenSettingsEndTheProgramWithCodeZeroAndALogLine) {
+  ProgramDir dir;
+  std::ofstream(dir.root() / "config.json") << "{ \"poll_idle_ms\": 1500.0 }";
+  Process program(dir);
+  auto code = program.wait_exit(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  std::ifstream log(dir.root() / "helper.log");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_NE(line.find("] [错误] 解析配置文件失败: "), std::string::npos) << line;
+}
+
+TEST(Program, WithoutADisplayTheProgramRecordsTheFailureAndEndsWith101) {
+  ProgramDir dir;
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  Process program(dir);
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  auto code = program.wait_exit(10s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 101);
+  std::ifstream crash(dir.root() / "crash.log");
+  std::string record((std::istreambuf_iterator<char>(crash)), std::istreambuf_iterator<char>());
+  EXPECT_NE(record.find(" CRASH at "), std::string::npos) << record;
+  EXPECT_NE(record.find(" | 创建主窗口失败: "), std::string::npos) << record;
+}
