@@ -103,6 +103,10 @@ void run_backend_worker(UiProxy ui, ReadySender ready) {
   ui.send(UiEvent::set_hud_scale(state.config.hud_scale));
   ready.send({});
   ready = {};
+  log(state, "软件启动成功 | " + std::to_string(state.screen_w) + "x" + std::to_string(state.screen_h) +
+                 " | 词库=" + std::to_string(state.db->augments.size()) +
+                 " | 英雄=" + std::to_string(state.db->champions.size()) + " | 分段=" + state.db->band +
+                 " | 未检测到");
 
   const auto idle_wait = std::chrono::milliseconds(std::min<uint64_t>(state.config.poll_idle_ms, 3'600'000));
   while (!state.quit_requested) {
