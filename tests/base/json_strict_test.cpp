@@ -230,6 +230,8 @@ TEST(JsonStrict, SyntaxErrors) {
       {"\xEF\xBB\xBF{\"count\": 1}", "expected value at line 1 column 1"},
       {R"({"count": 1} x)", "trailing characters at line 1 column 14"},
       {"{\"count\": 1}\n\n  }", "trailing characters at line 3 column 3"},
+      // A carriage return is a character of its line.
+      {"{\r\n  \"count\": 1,\r\n  \"flag\": 2\r\n}", "invalid type: integer `2`, expected a boolean at line 3 column 11"},
       {R"({"count": 1)", "EOF while parsing an object at line 1 column 11"},
       {R"({"count" 1})", "expected `:` at line 1 column 10"},
       {R"({"count": 1 "flag": true})", "expected `,` or `}` at line 1 column 13"},
@@ -418,6 +420,14 @@ TEST(JsonStrict, ReadUtf8File) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
   EXPECT_FALSE(base::json::read_utf8_file(dir).ok());
+
+  // Larger than any read chunk, with a character split across chunk borders.
+  std::string large;
+  while (large.size() < 300000) large += "卡牌x";
+  std::ofstream(dir / "large.json", std::ios::binary) << large;
+  auto read_large = base::json::read_utf8_file(dir / "large.json");
+  ASSERT_TRUE(read_large.ok());
+  EXPECT_EQ(*read_large, large);
   std::filesystem::remove_all(dir);
 }
 
