@@ -31,7 +31,7 @@ std::string format_log_line(int64_t unix_seconds, std::string_view message);
 
 // Appends the log line and "\n" to helper.log in `base` (created when missing)
 // and, when a panel is given, hands it the same line first. Never fails towards
-// the caller; each line reaches the file in one piece, whatever other threads
+// the caller; each line reaches the file whole, whatever other threads
 // log at the same moment. A line feed inside the message is written as it is.
 void log_line(const std::filesystem::path& base, base::LogMirror* panel, std::string_view message);
 

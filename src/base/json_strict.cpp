@@ -245,7 +245,7 @@ Reader::Kind Reader::peek_kind() {
   }
 }
 
-// ---- lexical pieces ---------------------------------------------------------
+// ---- tokens -----------------------------------------------------------------
 
 bool Reader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
