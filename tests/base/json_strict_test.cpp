@@ -432,3 +432,40 @@ TEST(JsonStrict, ReadUtf8File) {
 }
 
 }  // namespace
+
+namespace {
+
+// Equal values of equal kinds (nlohmann's own == takes 1 and 1.0 as equal).
+bool same_kinds(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!same_kinds(a[i], b[i])) return false;
+  } else if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!same_kinds(it.value(), b.at(it.key()))) return false;
+  }
+  return true;
+}
+
+// Replies captured from real clients: every value must come out as a
+// conforming parser reads it, numbers keeping their integer or float kind.
+TEST(JsonStrict, CapturedRepliesReadLikeAConformingParser) {
+  const std::filesystem::path root = VORLINK_REAL_FIXTURES_DIR;
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no captured replies at " << root;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".json") continue;
+    auto text = base::json::read_utf8_file(entry.path());
+    ASSERT_TRUE(text.ok()) << entry.path() << ": " << text.error();
+    auto ours = base::json::parse<nlohmann::json>(*text);
+    ASSERT_TRUE(ours.ok()) << entry.path() << ": " << ours.error();
+    const auto reference = nlohmann::json::parse(*text);
+    EXPECT_EQ(*ours, reference) << entry.path();
+    EXPECT_TRUE(same_kinds(*ours, reference)) << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace
