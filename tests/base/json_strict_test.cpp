@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -466,6 +467,50 @@ TEST(JsonStrict, CapturedRepliesReadLikeAConformingParser) {
     ++files;
   }
   EXPECT_GT(files, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged documents never read out of bounds and always say where they broke.
+TEST(JsonStrict, DamagedDocumentsFailCleanly) {
+  const std::string good =
+      R"({"count": 12, "label": "\u00e9卡", "items": [{"name": "a", "ratio": -1.5e-3}], "ids": [1, -2],)"
+      R"( "note": null, "zzz": {"k": [true, false, null, 0.5, "x\"y"]}, "rank": 4})";
+  ASSERT_TRUE(parse<probe::Outer>(good).ok());
+  const std::string alphabet = "{}[],:\"\\ -0123456789.eEtrufalsn\xE5\x8D\xA1\xFF\n";
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  const std::regex suffix(".* at line \\d+ column \\d+");
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(next() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = next() % (text.size() + 1);
+      switch (next() % 3) {
+        case 0: text.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+        case 1: if (at < text.size()) text.erase(at, 1); break;
+        default: text = text.substr(0, at); break;
+      }
+    }
+    auto r = parse<probe::Outer>(text);
+    if (!r.ok()) {
+      EXPECT_TRUE(std::regex_match(r.error(), suffix)) << r.error();
+    }
+    // As a plain document it is accepted exactly when a conforming parser accepts it.
+    auto raw = parse<nlohmann::json>(text);
+    const bool conforming = nlohmann::json::accept(text);
+    ASSERT_EQ(raw.ok(), conforming) << text << "\n" << (raw.ok() ? "" : raw.error());
+    if (raw.ok()) {
+      EXPECT_EQ(*raw, nlohmann::json::parse(text));
+    } else {
+      EXPECT_TRUE(std::regex_match(raw.error(), suffix)) << raw.error();
+    }
+  }
 }
 
 }  // namespace
