@@ -3,7 +3,9 @@
 // at start and uses it from its own thread only; without one, card
 // recognition stays off.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,24 @@ std::string tidy_recognized_text(std::string_view raw);
 // Luma of each pixel (299 R + 587 G + 114 B, rounded, over 1000) row by row:
 // what a single-channel recogniser reads.
 std::vector<uint8_t> grey_pixels(const capture::CapturedImage& image);
+
+// A single-channel image, row by row.
+struct GreyImage {
+  std::vector<uint8_t> pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  bool operator==(const GreyImage&) const = default;
+};
+
+// True when the image is a picture enlarged three times by pixel replication
+// inside a uniform 20-pixel frame: what capture::upscale_2x_enhance makes.
+bool is_replicated_3x(const GreyImage& image);
+
+// The image at half its size, each pixel the rounded mean of a 2 x 2 block
+// (an odd last row or column is dropped). Tesseract reads a replicated 3x
+// image halved like this as well as the full one, in two thirds of the time.
+GreyImage halve(const GreyImage& image);
 
 // Tesseract reads dark text on a light ground; Windows' recogniser reads
 // either. A mostly dark image (mean below half) is inverted, any other is

@@ -53,8 +53,10 @@ class TesseractOcr final : public OcrEngine {
       return base::err("SetImage 失败: 图像为空或尺寸与数据长度不符");
     }
     std::lock_guard lock(mutex_);
-    const std::vector<uint8_t> grey = dark_on_light(grey_pixels(image));
-    api_.SetImage(grey.data(), image.width, image.height, 1, image.width);
+    GreyImage grey{grey_pixels(image), image.width, image.height};
+    if (is_replicated_3x(grey)) grey = halve(grey);
+    grey.pixels = dark_on_light(std::move(grey.pixels));
+    api_.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
     api_.SetSourceResolution(kAssumedDpi);
     if (api_.Recognize(nullptr) != 0) {
       api_.Clear();

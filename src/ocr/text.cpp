@@ -1,3 +1,4 @@
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,48 @@ std::vector<uint8_t> grey_pixels(const capture::CapturedImage& image) {
     grey[i] = static_cast<uint8_t>((luma + 500) / 1000);
   }
   return grey;
+}
+
+bool is_replicated_3x(const GreyImage& image) {
+  constexpr int32_t kScale = 3, kFrame = 20;
+  const int32_t w = image.width, h = image.height;
+  if (w <= 2 * kFrame || h <= 2 * kFrame || (w - 2 * kFrame) % kScale != 0 ||
+      (h - 2 * kFrame) % kScale != 0 || image.pixels.size() != static_cast<size_t>(w) * h) {
+    return false;
+  }
+  const auto at = [&](int32_t x, int32_t y) { return image.pixels[static_cast<size_t>(y) * w + x]; };
+  const uint8_t frame = at(0, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    const bool frame_row = y < kFrame || y >= h - kFrame;
+    for (int32_t x = 0; x < w; ++x) {
+      if (frame_row || x < kFrame || x >= w - kFrame) {
+        if (at(x, y) != frame) return false;
+        continue;
+      }
+      const int32_t block_x = kFrame + (x - kFrame) / kScale * kScale;
+      const int32_t block_y = kFrame + (y - kFrame) / kScale * kScale;
+      if (at(x, y) != at(block_x, block_y)) return false;
+    }
+  }
+  return true;
+}
+
+GreyImage halve(const GreyImage& image) {
+  GreyImage half;
+  half.width = image.width / 2;
+  half.height = image.height / 2;
+  half.pixels.resize(static_cast<size_t>(half.width) * half.height);
+  const auto at = [&](int32_t x, int32_t y) -> uint32_t {
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+  };
+  for (int32_t y = 0; y < half.height; ++y) {
+    for (int32_t x = 0; x < half.width; ++x) {
+      const uint32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                           at(2 * x + 1, 2 * y + 1);
+      half.pixels[static_cast<size_t>(y) * half.width + x] = static_cast<uint8_t>((sum + 2) / 4);
+    }
+  }
+  return half;
 }
 
 std::vector<uint8_t> dark_on_light(std::vector<uint8_t> grey) {
