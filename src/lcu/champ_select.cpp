@@ -12,7 +12,7 @@ using nlohmann::json;
 std::optional<int64_t> integer_in(const json& v, int64_t lo, int64_t hi) {
   if (v.is_number_unsigned()) {
     auto u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(hi)) return std::nullopt;
+    if (u > static_cast<uint64_t>(hi) || (lo > 0 && u < static_cast<uint64_t>(lo))) return std::nullopt;
     return static_cast<int64_t>(u);
   }
   if (v.is_number_integer()) {
