@@ -26,7 +26,7 @@ void send_chat_lines(const std::vector<std::string>& lines);
 // One line per player of the own team (mine) or of the enemy team.
 std::vector<std::string> format_team_lines(const sgp::MatchPanelSnapshot& snapshot, bool mine);
 
-// --- The pieces behind the two operations above. ---
+// --- What the operations above are built from. ---
 
 // The case-sensitive title test.
 bool is_lol_game_title(std::string_view title);
