@@ -73,6 +73,9 @@ inline constexpr std::array<const char*, 3> kPowerShellQueryArgs{
     "-NoProfile", "-Command",
     "(Get-CimInstance Win32_Process -Filter \"Name='LeagueClientUx.exe'\" -ErrorAction SilentlyContinue | "
     "Select-Object -First 1 -ExpandProperty CommandLine)"};
+// PowerShell is started by this path under the system root (the program runs
+// elevated: a bare name would be looked up in the working folder and PATH).
+inline constexpr const char* kPowerShellUnderSystemRoot = "System32\\WindowsPowerShell\\v1.0\\powershell.exe";
 inline constexpr const char* kClientWindowClass = "RCLIENT";
 inline constexpr const char* kClientProcessName = "LeagueClientUx.exe";
 

@@ -313,3 +313,24 @@ TEST(HttpAgentRules, UrlHostAndLoopbackCheck) {
     EXPECT_FALSE(platform::skips_certificate_checks(strict, c.url)) << c.url;
   }
 }
+
+TEST(HttpAgent, SpeaksPlainHttpToo) {
+  httplib::Server plain;
+  plain.Get("/api/action", [](const httplib::Request& req, httplib::Response& res) {
+    answer_text(res, req.get_param_value("cmd"));
+  });
+  int port = plain.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { plain.listen_after_bind(); });
+  while (!plain.is_running()) std::this_thread::sleep_for(1ms);
+  {
+    HttpAgentOptions o;
+    o.connect_timeout = 250ms;
+    o.read_timeout = 400ms;
+    auto agent = make_agent(o);
+    auto r = agent->get("http://127.0.0.1:" + std::to_string(port) + "/api/action?cmd=show_window");
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.body, "show_window");
+  }
+  plain.stop();
+  serving.join();
+}
