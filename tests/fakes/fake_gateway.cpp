@@ -1,10 +1,27 @@
 #include "fakes/fake_gateway.h"
 
+#include <chrono>
+#include <thread>
+
 namespace fakes {
 
 FakeGateway::FakeGateway(const TestCa& ca, std::string host) : host_(std::move(host)), server_(ca.issue(host_)) {
   route(kHistoryRoute, history_);
   route(kSpectatorRoute, spectator_);
+  wait_until_serving(server_);
+}
+
+void wait_until_serving(HttpsServer& server) {
+  // A server stopped before its accept loop has begun never stops, so wait for
+  // one answered request (TLS checks off: only readiness matters here).
+  httplib::SSLClient probe("127.0.0.1", server.port());
+  probe.enable_server_certificate_verification(false);
+  probe.set_keep_alive(false);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    if (probe.Get("/__serving")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  server.clear_requests();
 }
 
 std::string FakeGateway::base_url() const { return "https://" + host_ + ":" + std::to_string(port()); }

@@ -68,4 +68,8 @@ class FakeGateway {
   Script spectator_;
 };
 
+// Returns once the server's accept loop answers (then forgets that request).
+// Call it before a server that may not have been asked anything is destroyed.
+void wait_until_serving(HttpsServer& server);
+
 }  // namespace fakes

@@ -74,6 +74,7 @@ class FetcherTest : public ::testing::Test {
   void SetUp() override {
     lcu::LcuOptions lo;
     lo.lockfile_override = client.lockfile_dir().string();
+    fakes::wait_until_serving(client.server());
     lcu = lcu::LcuClient::create(lo).value();
     fetcher = SgpFetcher::create(options_for(gateway.port()));
   }
@@ -267,6 +268,7 @@ TEST_F(FetcherTest, GatewayAgentRefusesUntrustedCertificates) {
   // A self-signed certificate such as the loopback services use.
   fakes::HttpsServer self_signed;
   self_signed.serve(std::string("/match-history-query/v1/products/lol/") + kRealPuuid + "/matches", 200, body);
+  fakes::wait_until_serving(self_signed);
   EXPECT_FALSE(fetcher->fetch_history_via_sgp(self_signed.url(), kToken, kRealPuuid));
 
   // Bearer tokens never reached the refused servers.
@@ -289,6 +291,7 @@ TEST_F(FetcherTest, GatewayAgentFollowsNoRedirect) {
     res.status = 302;
     res.set_header("Location", target);
   });
+  fakes::wait_until_serving(redirector);
   auto o = options_for(redirector.port());
   o.gateway_pins = {{kGatewayHost, redirector.port(), "127.0.0.1"}, {kGatewayHost, elsewhere.port(), "127.0.0.1"}};
   auto redirected = SgpFetcher::create(o);
@@ -447,6 +450,7 @@ TEST_F(FetcherTest, HistoryCacheAgeSizeAndReset) {
 TEST_F(FetcherTest, LoopbackAgentAcceptsTheGamesSelfSignedCertificate) {
   fakes::HttpsServer game;  // self-signed for 127.0.0.1
   game.serve("/liveclientdata/playerlist", 200, R"([{"team":"ORDER","championName":"安妮"}])");
+  fakes::wait_until_serving(game);
   auto o = options_for(gateway.port());
   o.live_client_base = game.url();
   auto with_game = SgpFetcher::create(o);
@@ -456,6 +460,7 @@ TEST_F(FetcherTest, LoopbackAgentAcceptsTheGamesSelfSignedCertificate) {
 
   fakes::HttpsServer not_a_list;
   not_a_list.serve("/liveclientdata/playerlist", 200, R"({"error":"no game"})");
+  fakes::wait_until_serving(not_a_list);
   o.live_client_base = not_a_list.url();
   EXPECT_FALSE(SgpFetcher::create(o)->fetch_live_player_list());
   o.live_client_base = "https://127.0.0.1:" + std::to_string(fakes::refused_port());
