@@ -67,6 +67,28 @@ TEST(TitleCandidateScore, WorkedValues) {
   }
 }
 
+// Products and quotients are taken left to right in f32, as the formulas read:
+// 0.2 * m / M is (0.2 * m) / M, which can differ in the last bit from 0.2 * (m / M).
+TEST(TitleCandidateScore, LeftToRightInF32) {
+  struct Case {
+    std::u32string q, c;
+    float expected;
+  };
+  const Case cases[] = {
+      {U"abcdefghijk", U"abcdefgh", 0x1.e4129ep-1f},  // containment, m = 8, M = 11
+      {U"aab", U"bbxxa", 0x1.ae147ap-3f},             // d = 5, k = 3, Lc = 5
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(title_candidate_score(c.q, c.c), c.expected) << base::utf8_encode(c.q) << " / "
+                                                           << base::utf8_encode(c.c);
+  }
+  // The threshold sees the exact value: one step above it rejects the containment match.
+  AugmentDatabase db;
+  db.augments["1"] = meta("abcdefgh", "gold");
+  EXPECT_TRUE(db.match_ocr_text("abcdefghijk", 0x1.e4129ep-1f));
+  EXPECT_FALSE(db.match_ocr_text("abcdefghijk", 0x1.e412ap-1f));
+}
+
 TEST(MatchOcrText, ShortQueriesYieldNothing) {
   AugmentDatabase db;
   db.augments["1"] = meta("A", "gold");
@@ -194,6 +216,23 @@ TEST(DescPairScore, WorkedValues) {
     if (got) {
       EXPECT_NEAR(*got, *c.expected, 1e-4f);
     }
+  }
+}
+
+TEST(DescPairScore, LeftToRightInF32) {
+  // 0.72 * dice + 0.28 * f / min(|Q|, |D|) with (0.28 * f) / min, in f32.
+  struct Case {
+    std::size_t f, q, d;
+    float expected;
+  };
+  const Case cases[] = {
+      {4, 7, 9, 0x1.0a3d7p-1f},
+      {4, 10, 7, 0x1.fecb9ap-2f},
+  };
+  for (const auto& c : cases) {
+    auto got = desc_pair_score(c.f, c.q, c.d);
+    ASSERT_TRUE(got) << c.f << " " << c.q << " " << c.d;
+    EXPECT_EQ(*got, c.expected) << c.f << " " << c.q << " " << c.d;
   }
 }
 
