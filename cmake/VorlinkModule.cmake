@@ -76,6 +76,12 @@ function(vorlink_test name)
     VORLINK_TEST_DATA_DIR="${VORLINK_SOURCE_ROOT}/tests/data"
     VORLINK_SOURCE_DIR="${VORLINK_SOURCE_ROOT}"
     VORLINK_REAL_FIXTURES_DIR="${VORLINK_REAL_FIXTURES}")
+  # Tests of modules that draw windows, grab the screen or send input each get
+  # an X server of their own (tools/with-xvfb.sh), so they cannot disturb each other.
+  get_filename_component(test_dir_name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(VORLINK_PLATFORM STREQUAL "linux" AND test_dir_name IN_LIST VORLINK_DISPLAY_TEST_DIRS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${VORLINK_SOURCE_ROOT}/tools/with-xvfb.sh)
+  endif()
   set(props LABELS "${T_LABELS}")
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
