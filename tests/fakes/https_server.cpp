@@ -65,6 +65,7 @@ HttpsServer::HttpsServer(const Identity& identity) {
   EVP_PKEY_free(key);
   if (!server_->is_valid()) throw std::runtime_error("fake server: TLS setup failed");
   server_->set_keep_alive_timeout(1);
+  server_->set_tcp_nodelay(true);
   server_->set_read_timeout(std::chrono::seconds(5));
   server_->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });

@@ -136,9 +136,10 @@ TEST(LiveClient, FailuresGiveNothing) {
 
   live_client::LiveClientOptions refused;
   refused.base_url = "https://127.0.0.1:" + std::to_string(fakes::refused_port());
+  refused.connect_timeout = 5s;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(live_client::LiveClient::create(refused)->poll_active_game());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);  // at once, not after the time-out
 }
 
 TEST(LiveClient, StalledGameHoldsTheCallerAboutTheReadTimeout) {

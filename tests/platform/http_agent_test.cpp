@@ -83,13 +83,15 @@ TEST(HttpAgent, ErrorStatusesAreAnswersNotTransportFailures) {
 }
 
 TEST(HttpAgent, RefusedConnectionIsATransportFailure) {
-  auto agent = make_agent(loopback_options());
+  HttpAgentOptions o = loopback_options();
+  o.connect_timeout = 5s;
+  auto agent = make_agent(o);
   auto start = std::chrono::steady_clock::now();
   auto r = agent->get("https://127.0.0.1:" + std::to_string(fakes::refused_port()) + "/");
   EXPECT_EQ(r.outcome, HttpOutcome::TransportFailed);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.error.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);  // at once, not after the time-out
 }
 
 TEST(HttpAgent, SelfSignedCertificateIsTakenOnlyFromLoopbackAgentsOn127001) {
