@@ -159,7 +159,21 @@ class KeyReader {
   std::vector<std::string> segments_;
 };
 
+// The whole keyboard mapping, keycode by keycode.
+std::vector<KeySym> keyboard_mapping() {
+  Display* d = XOpenDisplay(nullptr);
+  int min_keycode = 0, max_keycode = 0, per_keycode = 0;
+  XDisplayKeycodes(d, &min_keycode, &max_keycode);
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min_keycode), max_keycode - min_keycode + 1,
+                                    &per_keycode);
+  std::vector<KeySym> syms(map, map + (max_keycode - min_keycode + 1) * per_keycode);
+  XFree(map);
+  XCloseDisplay(d);
+  return syms;
+}
+
 TEST_F(X11Chat, TheGameWindowReceivesTheTypedChineseText) {
+  const std::vector<KeySym> mapping_before = keyboard_mapping();
   test_x11::TestWindow game(200, 200, 300, 200, "League of Legends");
   game.focus();
   KeyReader reader(game);
@@ -167,6 +181,8 @@ TEST_F(X11Chat, TheGameWindowReceivesTheTypedChineseText) {
   send_chat_lines(lines);
   // Each line: Enter opens the chat (nothing typed before it), the text, Enter sends it.
   EXPECT_EQ(reader.segments(4), (std::vector<std::string>{"", lines[0], "", lines[1]}));
+  // The borrowed keycodes are given back.
+  EXPECT_EQ(keyboard_mapping(), mapping_before);
 }
 
 TEST_F(X11Chat, NothingIsTypedIntoAnotherWindow) {
