@@ -71,9 +71,16 @@ HttpsServer::HttpsServer(const Identity& identity) {
       [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listen_ended_ = true;
+  });
   // stop() only takes effect once the accept loop runs.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server_->is_running() && !listen_ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (listen_ended_) {
+    thread_.join();
+    throw std::runtime_error("fake server: cannot listen");
+  }
 }
 
 HttpsServer::~HttpsServer() { stop(); }

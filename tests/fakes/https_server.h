@@ -84,6 +84,7 @@ class HttpsServer {
   std::thread thread_;
   int port_ = 0;
   std::atomic<bool> silent_{false};
+  std::atomic<bool> listen_ended_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable stopped_cv_;
   bool stopped_ = false;
