@@ -8,10 +8,8 @@
 #include <system_error>
 
 #include "base/clock.h"
+#include "platform/paths.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace app {
 
@@ -25,20 +23,7 @@ std::filesystem::path choose_base_dir(const std::optional<fs::path>& working_dir
   return working;
 }
 
-std::optional<fs::path> executable_path() {
-#if defined(_WIN32)
-  std::wstring buffer(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (length == 0 || length >= buffer.size()) return std::nullopt;
-  buffer.resize(length);
-  return fs::path(buffer);
-#else
-  std::error_code ec;
-  fs::path path = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || path.empty()) return std::nullopt;
-  return path;
-#endif
-}
+std::optional<fs::path> executable_path() { return platform::executable_path(); }
 
 fs::path base_dir() {
   std::error_code ec;

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
-#include "web_panel/exe_path.h"
+#include "platform/paths.h"
 #include "web_panel/request.h"
 
 namespace web_panel {
@@ -105,7 +105,7 @@ std::vector<std::filesystem::path> icon_map_candidates() {
   std::error_code error;
   const auto working = std::filesystem::current_path(error);
   if (!error) candidates.push_back(working / "data" / "icon_map.json");
-  if (const auto exe = executable_path(); exe && exe->has_parent_path()) {
+  if (const auto exe = platform::executable_path(); exe && exe->has_parent_path()) {
     candidates.push_back(exe->parent_path() / "data" / "icon_map.json");
   }
   return candidates;

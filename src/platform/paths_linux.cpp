@@ -1,8 +1,8 @@
-#include "web_panel/exe_path.h"
+#include "platform/paths.h"
 
 #include <system_error>
 
-namespace web_panel {
+namespace platform {
 
 std::optional<std::filesystem::path> executable_path() {
   std::error_code error;
@@ -11,4 +11,4 @@ std::optional<std::filesystem::path> executable_path() {
   return path;
 }
 
-}  // namespace web_panel
+}  // namespace platform
