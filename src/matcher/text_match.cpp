@@ -68,7 +68,7 @@ float score_candidate(std::u32string_view q, std::u32string_view c, std::vector<
   const float longer = std::max(lq, lc);
   const float shorter = std::min(lq, lc);
   if (q.find(c) != std::u32string_view::npos || c.find(q) != std::u32string_view::npos) {
-    return 0.8f + 0.2f * shorter / longer;
+    return 0.8f + 0.2f * (shorter / longer);
   }
   const float d = static_cast<float>(levenshtein(q, c, prev, cur));
   std::size_t overlap = 0;
@@ -76,7 +76,7 @@ float score_candidate(std::u32string_view q, std::u32string_view c, std::vector<
     if (q.find(ch) != std::u32string_view::npos) ++overlap;
   }
   const float k = static_cast<float>(overlap);
-  float w = 0.65f * (1.0f - d / longer) + 0.35f * k / lc;
+  float w = 0.65f * (1.0f - d / longer) + 0.35f * (k / lc);
   return std::clamp(w, 0.0f, 1.0f);
 }
 
@@ -137,7 +137,8 @@ std::optional<float> desc_pair_score(std::size_t shared, std::size_t query_pairs
   const float dice = 2.0f * f / static_cast<float>(query_pairs + desc_pairs);
   const float gate = shared == kMinPairs ? kDiceGateThreeShared : kDiceGateMoreShared;
   if (!(dice >= gate)) return std::nullopt;
-  const float score = kDiceWeight * dice + kCoverWeight * f / static_cast<float>(std::min(query_pairs, desc_pairs));
+  const float cover = f / static_cast<float>(std::min(query_pairs, desc_pairs));
+  const float score = kDiceWeight * dice + kCoverWeight * cover;
   if (!(score >= kDescAccept)) return std::nullopt;
   return score;
 }

@@ -67,16 +67,16 @@ TEST(TitleCandidateScore, WorkedValues) {
   }
 }
 
-// Products and quotients are taken left to right in f32, as the formulas read:
-// 0.2 * m / M is (0.2 * m) / M, which can differ in the last bit from 0.2 * (m / M).
-TEST(TitleCandidateScore, LeftToRightInF32) {
+// Each weight multiplies a ratio of counts taken first in f32: 0.2 * (m / M)
+// and 0.35 * (k / Lc). For these lengths (0.2 * m) / M differs in the last bit.
+TEST(TitleCandidateScore, WeightTimesRatioInF32) {
   struct Case {
     std::u32string q, c;
     float expected;
   };
   const Case cases[] = {
-      {U"abcdefghijk", U"abcdefgh", 0x1.e4129ep-1f},  // containment, m = 8, M = 11
-      {U"aab", U"bbxxa", 0x1.ae147ap-3f},             // d = 5, k = 3, Lc = 5
+      {U"abcdefghijk", U"abcdefgh", 0x1.e412ap-1f},  // containment, m = 8, M = 11
+      {U"aab", U"bbxxa", 0x1.ae147cp-3f},            // d = 5, k = 3, Lc = 5
   };
   for (const auto& c : cases) {
     EXPECT_EQ(title_candidate_score(c.q, c.c), c.expected) << base::utf8_encode(c.q) << " / "
@@ -85,8 +85,8 @@ TEST(TitleCandidateScore, LeftToRightInF32) {
   // The threshold sees the exact value: one step above it rejects the containment match.
   AugmentDatabase db;
   db.augments["1"] = meta("abcdefgh", "gold");
-  EXPECT_TRUE(db.match_ocr_text("abcdefghijk", 0x1.e4129ep-1f));
-  EXPECT_FALSE(db.match_ocr_text("abcdefghijk", 0x1.e412ap-1f));
+  EXPECT_TRUE(db.match_ocr_text("abcdefghijk", 0x1.e412ap-1f));
+  EXPECT_FALSE(db.match_ocr_text("abcdefghijk", 0x1.e412a2p-1f));
 }
 
 TEST(MatchOcrText, ShortQueriesYieldNothing) {
@@ -219,15 +219,15 @@ TEST(DescPairScore, WorkedValues) {
   }
 }
 
-TEST(DescPairScore, LeftToRightInF32) {
-  // 0.72 * dice + 0.28 * f / min(|Q|, |D|) with (0.28 * f) / min, in f32.
+TEST(DescPairScore, WeightTimesRatioInF32) {
+  // 0.72 * dice + 0.28 * (f / min(|Q|, |D|)), in f32.
   struct Case {
     std::size_t f, q, d;
     float expected;
   };
   const Case cases[] = {
-      {4, 7, 9, 0x1.0a3d7p-1f},
-      {4, 10, 7, 0x1.fecb9ap-2f},
+      {4, 7, 9, 0x1.0a3d72p-1f},
+      {4, 10, 7, 0x1.fecb9cp-2f},
   };
   for (const auto& c : cases) {
     auto got = desc_pair_score(c.f, c.q, c.d);
