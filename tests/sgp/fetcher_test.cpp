@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -422,6 +423,32 @@ TEST_F(FetcherTest, RankCacheIsEmptiedWhenOverItsLimit) {
   fetcher->fetch_player_rank(*lcu, "newer");
   EXPECT_EQ(fetcher->rank_cache.value.size(), 1u);
   EXPECT_TRUE(fetcher->rank_cache.value.count("newer"));
+}
+
+TEST_F(FetcherTest, SharedByManyThreads) {
+  for (int i = 0; i < 4; ++i) {
+    replies.set("/lol-ranked/v1/ranked-stats/p" + std::to_string(i),
+                R"({"queues":[{"queueType":"RANKED_FLEX_SR","tier":"SILVER","division":"I","leaguePoints":10}]})");
+  }
+  gateway.script_history({{200, read_real("2026-05-16-hn10/sgp/history-summary-q_2400.json")}});
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 4; ++i) {
+        const std::string puuid = "p" + std::to_string((t + i) % 4);
+        if (fetcher->fetch_player_rank(*lcu, puuid).flex_rank == "白银 I 10") ++good;
+        if (auto h = fetcher->fetch_history_via_sgp(gateway.base_url(), kToken, kRealPuuid); h && h->size() == 1) {
+          fetcher->store_history(puuid, *h);
+          if (fetcher->cached_history(puuid)) ++good;
+        }
+        if (t == 0) fetcher->clear_history_cache();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_GE(good.load(), 24);
+  EXPECT_EQ(fetcher->rank_cache.value.size(), 4u);
 }
 
 TEST_F(FetcherTest, HistoryCacheAgeSizeAndReset) {
