@@ -1,7 +1,8 @@
 // The overlay window on X11: an override-redirect window over the whole
 // screen, on the overlay thread with a display connection of its own. It
 // never takes the focus (the window manager never sees it), takes no input
-// (its input region is empty) and shows only what is not magenta: with a
+// (its input region is empty), raises itself again whenever another window
+// is raised or mapped over it, and shows only what is not magenta: with a
 // compositor through an alpha channel, without one through a shape mask.
 
 #include <cairo.h>
@@ -194,7 +195,8 @@ class X11Overlay {
 
   base::Result<void> create() {
     const int screen = DefaultScreen(display_);
-    Window root = RootWindow(display_, screen);
+    root_ = RootWindow(display_, screen);
+    const Window root = root_;
     size_ = Size{std::max(DisplayWidth(display_, screen), 1), std::max(DisplayHeight(display_, screen), 1)};
 
     int event_base = 0;
@@ -246,6 +248,8 @@ class X11Overlay {
     pass_input_through();
     clear_shape();
     gc_ = XCreateGC(display_, window_, 0, nullptr);
+    // Stacking changes of the other top-level windows, to stay above them.
+    XSelectInput(display_, root_, SubstructureNotifyMask);
     if (auto failed = sync_error(display_)) return base::err("设置悬浮窗点击穿透失败: " + *failed);
     return base::ok();
   }
@@ -254,11 +258,16 @@ class X11Overlay {
   void run() {
     const int x_fd = ConnectionNumber(display_);
     bool dirty = false;
+    bool restacked = false;
     for (;;) {
       while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == Expose) dirty = true;
+        if (event.type == MapNotify && event.xmap.event == root_ && event.xmap.window != window_) restacked = true;
+        if (event.type == ConfigureNotify && event.xconfigure.event == root_ && event.xconfigure.window != window_) {
+          restacked = true;
+        }
       }
       for (Command command : queue_->take()) {
         switch (command) {
@@ -281,8 +290,11 @@ class X11Overlay {
       if (dirty && mapped_) {
         repaint();
         XRaiseWindow(display_, window_);
+      } else if (restacked && mapped_ && !on_top()) {
+        XRaiseWindow(display_, window_);
       }
       dirty = false;
+      restacked = false;
       XFlush(display_);
       pollfd fds[2] = {{x_fd, POLLIN, 0}, {queue_->wake_fd(), POLLIN, 0}};
       if (XPending(display_) > 0) continue;
@@ -310,6 +322,18 @@ class X11Overlay {
     const Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
     XChangeProperty(display_, window_, net_name, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(kWindowTitle), static_cast<int>(std::strlen(kWindowTitle)));
+  }
+
+  // Whether the window is the topmost child of the root window.
+  bool on_top() {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root_, &root_return, &parent, &children, &count)) return true;
+    const bool top = count > 0 && children[count - 1] == window_;
+    if (children) XFree(children);
+    return top;
   }
 
   void pass_input_through() {
@@ -344,6 +368,7 @@ class X11Overlay {
   Display* display_;
   std::shared_ptr<SharedOverlayState> state_;
   std::shared_ptr<CommandQueue> queue_;
+  Window root_ = 0;
   Window window_ = 0;
   Colormap colormap_ = 0;
   GC gc_ = nullptr;

@@ -199,6 +199,51 @@ TEST_F(GameScreen, UnusableStatePaintsNothing) {
   spawned->close();
 }
 
+// The overlay stays above every other window, also above one that is raised
+// or mapped after it (as a window manager raises the game when a card is clicked).
+TEST_F(GameScreen, StaysAboveWindowsRaisedOrMappedLater) {
+  auto spawned = OverlayHandle::spawn();
+  ASSERT_TRUE(spawned.ok()) << spawned.error();
+  std::vector<BadgeItem> badges = {centred_badge(size)};
+  spawned->show_badges("疾风剑豪", false, badges, std::nullopt);
+  OverlayState expected;
+  apply_show_badges(expected, "疾风剑豪", false, badges, std::nullopt);
+  const Box box = std::get<RoundRect>(paint(expected, size).ops[1]).box;
+  const int inside_x = (box.left + box.right) / 2;
+  const int inside_y = box.bottom - 5;
+  const unsigned long fill = packed(rgb(0x141C26));
+  ASSERT_TRUE(eventually([&] { return color_at(inside_x, inside_y) == fill; }));
+  std::this_thread::sleep_for(300ms);  // the overlay has handled the events of its own mapping
+
+  struct Case {
+    const char* what;
+    std::function<Window()> cover;
+  };
+  const Case cases[] = {
+      {"the game raised", [&] { XRaiseWindow(display, game); return Window{0}; }},
+      {"a new window mapped",
+       [&] {
+         XSetWindowAttributes attributes{};
+         attributes.background_pixel = 0x00FF00;
+         attributes.override_redirect = True;
+         Window cover = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(size.width),
+                                      static_cast<unsigned>(size.height), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+         XMapWindow(display, cover);
+         return cover;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Window cover = c.cover();
+    XSync(display, False);
+    EXPECT_TRUE(eventually([&] { return color_at(inside_x, inside_y) == fill; }, 2000ms))
+        << std::hex << color_at(inside_x, inside_y);
+    if (cover) XDestroyWindow(display, cover);
+  }
+  spawned->close();
+}
+
 // With a compositor the window has an alpha channel instead of a shape: the
 // test claims the compositor's selection so the overlay takes that road, and
 // reads the window's own pixels (nothing composites them here).
