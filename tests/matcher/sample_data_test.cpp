@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "matcher/database.h"
+#include "matcher/hero_guide.h"
+#include "matcher/hero_list.h"
 
 namespace matcher {
 namespace {
@@ -56,6 +60,26 @@ TEST(SampleData, EveryAugmentTitleMatchesItself) {
     if (by_desc) {
       EXPECT_EQ(by_desc->score, 1.0f) << meta.name;
     }
+  }
+}
+
+// The guide's best augments and the hero detail's augment table read a hero's
+// rows by augment name, so the shipped rows must be keyed by name.
+TEST(SampleData, HeroRowsNameTheirAugments) {
+  auto db = AugmentDatabase::load(kDataDir + "augments.json", kDataDir + "stats.json");
+  ASSERT_TRUE(db) << db.error();
+  for (const auto& [title, c] : db->champions) {
+    SCOPED_TRACE(title);
+    auto guide = db->lookup_hero_build(title, {}, {});
+    ASSERT_TRUE(guide);
+    EXPECT_FALSE(guide->top_prismatic.empty() && guide->top_gold.empty() && guide->top_silver.empty());
+    auto detail = db->get_hero_encyclopedia(c.id);
+    ASSERT_TRUE(detail);
+    std::vector<std::string> unknown;
+    for (const auto& row : detail->augments) {
+      if (row.tier.empty()) unknown.push_back(row.name);
+    }
+    EXPECT_TRUE(unknown.empty()) << unknown.size() << " rows, the first " << unknown.front();
   }
 }
 
