@@ -1,9 +1,9 @@
 #include "sgp/mmr_profile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace sgp {
@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() / ("vorlink-sgp-" + std::to_string(::getpid()) + "-" +
+    path_ = fs::temp_directory_path() / ("vorlink-sgp-" + std::to_string(std::random_device{}()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
