@@ -106,10 +106,26 @@ void HttpsServer::on_get(const std::string& pattern, Handler handler) { server_-
 void HttpsServer::on_post(const std::string& pattern, Handler handler) { server_->Post(pattern, std::move(handler)); }
 
 void HttpsServer::serve(const std::string& path, int status, std::string body, std::string content_type) {
-  on_get(path, [status, body = std::move(body), content_type = std::move(content_type)](const httplib::Request&,
-                                                                                        httplib::Response& res) {
-    res.status = status;
-    res.set_content(body, content_type.c_str());
+  bool first;
+  {
+    std::lock_guard lock(mutex_);
+    first = canned_.find(path) == canned_.end();
+    canned_[path] = Canned{status, std::move(body), std::move(content_type)};
+  }
+  if (!first) return;
+  std::string pattern;
+  for (char c : path) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  on_get(pattern, [this, path](const httplib::Request&, httplib::Response& res) {
+    Canned answer;
+    {
+      std::lock_guard lock(mutex_);
+      answer = canned_.at(path);
+    }
+    res.status = answer.status;
+    res.set_content(answer.body, answer.content_type.c_str());
   });
 }
 

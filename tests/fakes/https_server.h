@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +56,9 @@ class HttpsServer {
   // Patterns are httplib's regular expressions over the path (no query).
   void on_get(const std::string& pattern, Handler handler);
   void on_post(const std::string& pattern, Handler handler);
-  // Shorthand: answer GET `path` with this status and body.
+  // Answer GET of exactly `path` (no pattern) with this status and body. Serving
+  // the same path again replaces the answer, also while the server runs.
+  // (Handlers of on_get are kept in order; the first match answers.)
   void serve(const std::string& path, int status, std::string body,
              std::string content_type = "application/json");
 
@@ -90,6 +93,12 @@ class HttpsServer {
   bool stopped_ = false;
   std::vector<RecordedRequest> requests_;
   std::optional<std::string> expected_auth_;
+  struct Canned {
+    int status;
+    std::string body;
+    std::string content_type;
+  };
+  std::map<std::string, Canned> canned_;
 };
 
 // "Basic " + base64("user:password"), computed independently of the program's code.

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fakes/https_server.h"
+#include "fakes/fake_live_client.h"
 
 using namespace std::chrono_literals;
 using live_client::ActiveGame;
@@ -118,14 +118,15 @@ TEST(LiveClientDocument, RealCapturedReplies) {
 }
 
 TEST(LiveClient, PollsTheGameOverHttps) {
-  fakes::HttpsServer server;
-  server.serve("/liveclientdata/allgamedata", 200, read_fixture("allgamedata-practice.json"));
-  auto client = client_for(server);
+  fakes::FakeLiveClient game;
+  auto client = client_for(game.server());
+  EXPECT_FALSE(client.poll_active_game());  // loading screen: 404
+  game.set_all_game_data(fakes::real_live_client_reply("allgamedata-practice.json"));
   EXPECT_EQ(client.poll_active_game(), (ActiveGame{"Zyra", "PRACTICETOOL", {"Karthus"}}));
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target, "/liveclientdata/allgamedata");
-  EXPECT_EQ(requests[0].headers.count("Authorization"), 0u);
+  auto requests = game.server().requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].target, "/liveclientdata/allgamedata");
+  EXPECT_EQ(requests[1].headers.count("Authorization"), 0u);
 }
 
 TEST(LiveClient, FailuresGiveNothing) {

@@ -1,0 +1,34 @@
+#include "fakes/fake_live_client.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace fakes {
+
+FakeLiveClient::FakeLiveClient() {
+  // Before any game data exists the real API answers 404 with an error document.
+  set_all_game_data(R"({"errorCode":"RESOURCE_NOT_FOUND","httpStatus":404,"message":"No game data"})", 404);
+  set_player_list("[]");
+}
+
+void FakeLiveClient::set_all_game_data(std::string body, int status) {
+  server_.serve("/liveclientdata/allgamedata", status, std::move(body));
+}
+
+void FakeLiveClient::set_player_list(std::string body, int status) {
+  server_.serve("/liveclientdata/playerlist", status, std::move(body));
+}
+
+std::string real_live_client_reply(const std::string& file_name) {
+#ifdef VORLINK_REAL_FIXTURES_DIR
+  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/live-client-11.21/" + file_name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+#else
+  (void)file_name;
+  return {};
+#endif
+}
+
+}  // namespace fakes
