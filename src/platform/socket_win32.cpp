@@ -1,0 +1,180 @@
+// Winsock implementation of the loopback sockets, with the behaviour of the
+// POSIX one: blocking calls, per-call time-outs, one listener per port.
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <climits>
+#include <mutex>
+#include <string>
+
+#include "platform/socket.h"
+#include "platform/wide_text_win32.h"
+
+namespace platform {
+
+namespace {
+
+SOCKET socket_of(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
+std::intptr_t handle_of(SOCKET socket) { return static_cast<std::intptr_t>(socket); }
+
+// Winsock stays started for the life of the process.
+bool start_winsock() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] {
+    WSADATA data;
+    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  });
+  return started;
+}
+
+std::string cause() { return system_error_text(static_cast<unsigned long>(WSAGetLastError())); }
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// Not inherited by the programs this process starts.
+SOCKET new_tcp_socket() {
+  if (!start_winsock()) return INVALID_SOCKET;
+  return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
+
+bool set_blocking(SOCKET socket, bool blocking) {
+  u_long non_blocking = blocking ? 0 : 1;
+  return ioctlsocket(socket, FIONBIO, &non_blocking) == 0;
+}
+
+}  // namespace
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.release();
+  }
+  return *this;
+}
+
+bool Socket::set_timeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send) {
+  if (!valid()) return false;
+  const DWORD rcv = static_cast<DWORD>(receive.count());
+  const DWORD snd = static_cast<DWORD>(send.count());
+  return setsockopt(socket_of(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&rcv), sizeof rcv) == 0 &&
+         setsockopt(socket_of(handle_), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&snd), sizeof snd) == 0;
+}
+
+std::ptrdiff_t Socket::receive_some(char* buffer, std::size_t capacity) {
+  if (!valid()) return -1;
+  const int length = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
+  for (;;) {
+    const int got = ::recv(socket_of(handle_), buffer, length, 0);
+    if (got >= 0) return got;
+    if (WSAGetLastError() != WSAEINTR) return -1;
+  }
+}
+
+bool Socket::send_all(std::string_view bytes) {
+  if (!valid()) return false;
+  while (!bytes.empty()) {
+    const int length = bytes.size() > INT_MAX ? INT_MAX : static_cast<int>(bytes.size());
+    const int sent = ::send(socket_of(handle_), bytes.data(), length, 0);
+    if (sent == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
+void Socket::shutdown_send() {
+  if (valid()) ::shutdown(socket_of(handle_), SD_SEND);
+}
+
+void Socket::close() {
+  if (valid()) ::closesocket(socket_of(release()));
+}
+
+Listener& Listener::operator=(Listener&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    port_ = other.port_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+base::Result<Listener> Listener::bind_loopback(uint16_t port) {
+  const SOCKET socket = new_tcp_socket();
+  if (socket == INVALID_SOCKET) return base::err("创建监听套接字失败: " + cause());
+  // No SO_REUSEADDR: on Windows it would let a second listener take a live port.
+  sockaddr_in address = loopback(port);
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket, 128) != 0) {
+    std::string why = cause();
+    ::closesocket(socket);
+    return base::err("监听 127.0.0.1:" + std::to_string(port) + " 失败: " + why);
+  }
+  int length = sizeof address;
+  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  Listener listener;
+  listener.handle_ = handle_of(socket);
+  listener.port_ = ntohs(address.sin_port);
+  return listener;
+}
+
+base::Result<Socket> Listener::accept() {
+  if (!valid()) return base::err("接受连接失败: 未在监听");
+  for (;;) {
+    const SOCKET socket = ::accept(socket_of(handle_), nullptr, nullptr);
+    if (socket != INVALID_SOCKET) {
+      SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+      return Socket(handle_of(socket));
+    }
+    if (WSAGetLastError() != WSAEINTR) return base::err("接受连接失败: " + cause());
+  }
+}
+
+void Listener::close() {
+  if (valid()) {
+    ::closesocket(socket_of(handle_));
+    handle_ = -1;
+  }
+}
+
+base::Result<Socket> connect_loopback(uint16_t port, std::chrono::milliseconds timeout) {
+  const SOCKET raw = new_tcp_socket();
+  if (raw == INVALID_SOCKET) return base::err("连接失败: " + cause());
+  Socket socket(handle_of(raw));
+  set_blocking(raw, false);
+  sockaddr_in address = loopback(port);
+  if (::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return base::err("连接失败: " + cause());
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(raw, &writable);
+    FD_SET(raw, &failed);
+    timeval limit{};
+    limit.tv_sec = static_cast<long>(timeout.count() / 1000);
+    limit.tv_usec = static_cast<long>((timeout.count() % 1000) * 1000);
+    const int ready = ::select(0, nullptr, &writable, &failed, timeout.count() > 0 ? &limit : nullptr);
+    if (ready <= 0) return base::err("连接失败: 超时");
+    int error = 0;
+    int length = sizeof error;
+    getsockopt(raw, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+    if (error != 0 || FD_ISSET(raw, &failed)) {
+      return base::err("连接失败: " + system_error_text(static_cast<unsigned long>(error ? error : WSAECONNREFUSED)));
+    }
+  }
+  set_blocking(raw, true);
+  return socket;
+}
+
+}  // namespace platform

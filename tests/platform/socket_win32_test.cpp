@@ -1,0 +1,100 @@
+// Winsock sockets: the behaviour the panel server relies on, as on Linux.
+
+#include "platform/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Pair {
+  Listener listener;
+  Socket client;
+  Socket server;
+};
+
+Pair connected_pair() {
+  Pair pair;
+  auto listener = Listener::bind_loopback(0);
+  EXPECT_TRUE(listener) << listener.error();
+  if (!listener) return pair;
+  pair.listener = std::move(*listener);
+  auto client = connect_loopback(pair.listener.port(), milliseconds(2000));
+  EXPECT_TRUE(client) << client.error();
+  auto server = pair.listener.accept();
+  EXPECT_TRUE(server) << server.error();
+  if (client) pair.client = std::move(*client);
+  if (server) pair.server = std::move(*server);
+  return pair;
+}
+
+TEST(WinsockSocket, AnswersARequestAndShutdownEndsTheStream) {
+  Pair pair = connected_pair();
+  ASSERT_NE(pair.listener.port(), 0);
+  std::thread server([&] {
+    char buffer[64];
+    pair.server.set_timeouts(milliseconds(2000), milliseconds(2000));
+    const auto n = pair.server.receive_some(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(pair.server.send_all(std::string(1 << 20, 'x')));  // more than the socket buffers hold
+    pair.server.shutdown_send();
+  });
+  ASSERT_TRUE(pair.client.send_all("GET / HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(pair.client.set_timeouts(milliseconds(5000), milliseconds(5000)));
+  std::string got;
+  char chunk[65536];
+  for (;;) {
+    const auto n = pair.client.receive_some(chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  server.join();
+  EXPECT_EQ(got.size(), size_t{1} << 20);
+}
+
+TEST(WinsockSocket, ReceiveTimeOutFailsInsteadOfWaitingForever) {
+  Pair pair = connected_pair();
+  ASSERT_TRUE(pair.server.set_timeouts(milliseconds(100), milliseconds(100)));
+  char byte;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pair.server.receive_some(&byte, 1), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(WinsockSocket, PeerCloseReadsAsZeroBytesAndClosedSocketsRefuseWork) {
+  Pair pair = connected_pair();
+  pair.client.close();
+  EXPECT_FALSE(pair.client.valid());
+  char byte;
+  pair.server.set_timeouts(milliseconds(2000), milliseconds(2000));
+  EXPECT_EQ(pair.server.receive_some(&byte, 1), 0);
+  EXPECT_EQ(Socket().receive_some(&byte, 1), -1);
+  EXPECT_FALSE(Socket().send_all("x"));
+}
+
+TEST(WinsockListener, TakenPortCannotBeBoundTwice) {
+  auto first = Listener::bind_loopback(0);
+  ASSERT_TRUE(first) << first.error();
+  auto second = Listener::bind_loopback(first->port());
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().find(std::to_string(first->port())), std::string::npos);
+}
+
+TEST(WinsockListener, ConnectToAClosedPortFails) {
+  uint16_t port;
+  {
+    auto listener = Listener::bind_loopback(0);
+    ASSERT_TRUE(listener) << listener.error();
+    port = listener->port();
+  }
+  // Windows retries a refused connection for about two seconds; the limit cuts that short.
+  EXPECT_FALSE(connect_loopback(port, milliseconds(500)));
+}
+
+}  // namespace
+}  // namespace platform
