@@ -112,7 +112,7 @@ class HttpAgent {
   std::unique_ptr<Impl> impl_;
 };
 
-// Portable pieces of the agents' rules, shared by the platform implementations.
+// The agents' portable rules, shared by the platform implementations.
 
 // The host of an absolute URL, without brackets, user information or port;
 // empty when the text is no absolute URL.
