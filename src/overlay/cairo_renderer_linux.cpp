@@ -89,19 +89,26 @@ void rounded_path(cairo_t* cr, double left, double top, double right, double bot
   cairo_close_path(cr);
 }
 
-// Outline inside the box, so the figure covers exactly the box.
+// The outline is centred on the figure's edge, as a solid pen draws it:
+// pen_width / 2 pixels outside the box and the rest inside (a 1-pixel pen
+// covers the box's first and last rows and columns); the brush fills the rest.
 void draw(cairo_t* cr, const RoundRect& op, KeyMode mode) {
   if (op.box.right <= op.box.left || op.box.bottom <= op.box.top) return;
   cairo_save(cr);
   cairo_set_antialias(cr, mode == KeyMode::Transparent ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   const double radius = op.corner / 2.0;
-  rounded_path(cr, op.box.left, op.box.top, op.box.right, op.box.bottom, radius);
+  const double outside = std::max(op.pen_width, 1) / 2;
+  const double inside = std::max(op.pen_width, 1) - outside;
+  rounded_path(cr, op.box.left - outside, op.box.top - outside, op.box.right + outside, op.box.bottom + outside,
+               radius + outside);
   set_color(cr, op.pen);
   cairo_fill(cr);
-  rounded_path(cr, op.box.left + op.pen_width, op.box.top + op.pen_width, op.box.right - op.pen_width,
-               op.box.bottom - op.pen_width, radius - op.pen_width);
-  set_color(cr, op.fill);
-  cairo_fill(cr);
+  if (op.box.right - op.box.left > 2 * inside && op.box.bottom - op.box.top > 2 * inside) {
+    rounded_path(cr, op.box.left + inside, op.box.top + inside, op.box.right - inside, op.box.bottom - inside,
+                 radius - inside);
+    set_color(cr, op.fill);
+    cairo_fill(cr);
+  }
   cairo_restore(cr);
 }
 

@@ -35,9 +35,9 @@ TEST(CairoRenderer, OpaqueBoxKeepsHardEdgesOnTheKeyColour) {
   Image image(render_image(box_on_key(KeyMode::Opaque), Size{200, 100}, KeyMode::Opaque));
   EXPECT_TRUE(pixel_at(image.surface, 5, 5).is(kKeyColor));
   EXPECT_TRUE(pixel_at(image.surface, 100, 50).is(kFill));
-  EXPECT_TRUE(pixel_at(image.surface, 100, 20).is(kPen));   // pen inside the box
+  EXPECT_TRUE(pixel_at(image.surface, 100, 20).is(kPen));
   EXPECT_TRUE(pixel_at(image.surface, 179, 50).is(kPen));
-  EXPECT_TRUE(pixel_at(image.surface, 100, 80).is(kKeyColor));  // bottom edge is exclusive
+  EXPECT_TRUE(pixel_at(image.surface, 100, 81).is(kKeyColor));
   EXPECT_TRUE(pixel_at(image.surface, 20, 20).is(kKeyColor));  // rounded corner
   // No blend of pen and key colour anywhere: every pixel is one of the three.
   for (int y = 0; y < 100; ++y) {
@@ -45,6 +45,40 @@ TEST(CairoRenderer, OpaqueBoxKeepsHardEdgesOnTheKeyColour) {
       const auto p = pixel_at(image.surface, x, y);
       ASSERT_TRUE(p.is(kKeyColor) || p.is(kPen) || p.is(kFill)) << x << "," << y;
     }
+  }
+}
+
+// A solid pen is centred on the figure's outline, as RoundRect draws it:
+// width / 2 pixels outside the box, the rest inside; a 1-pixel pen covers
+// the box's first and last rows and columns exactly.
+TEST(CairoRenderer, PenIsCentredOnTheOutline) {
+  struct Case {
+    int32_t pen_width;
+    int32_t first_pen;   // top edge: first pen row
+    int32_t first_fill;  // first fill row
+    int32_t last_fill;   // bottom edge: last fill row
+    int32_t last_pen;    // last pen row
+  };
+  const Case cases[] = {{1, 20, 21, 78, 79}, {2, 19, 21, 78, 80}, {3, 19, 22, 77, 80}, {6, 17, 23, 76, 82}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pen_width);
+    DisplayList list;
+    list.ops.push_back(FillRect{Box{0, 0, 200, 100}, kKeyColor});
+    list.ops.push_back(RoundRect{Box{20, 20, 180, 80}, 12, c.pen_width, kPen, kFill});
+    Image image(render_image(list, Size{200, 100}, KeyMode::Opaque));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.first_pen - 1).is(kKeyColor));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.first_pen).is(kPen));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.first_fill - 1).is(kPen));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.first_fill).is(kFill));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.last_fill).is(kFill));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.last_fill + 1).is(kPen));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.last_pen).is(kPen));
+    EXPECT_TRUE(pixel_at(image.surface, 100, c.last_pen + 1).is(kKeyColor));
+    // Columns follow the same rule: the left edge mirrors the top, the right the bottom.
+    EXPECT_TRUE(pixel_at(image.surface, c.first_pen, 50).is(kPen));
+    EXPECT_TRUE(pixel_at(image.surface, c.first_pen - 1, 50).is(kKeyColor));
+    EXPECT_TRUE(pixel_at(image.surface, 180 + (c.last_pen - 80), 50).is(kPen));
+    EXPECT_TRUE(pixel_at(image.surface, 181 + (c.last_pen - 80), 50).is(kKeyColor));
   }
 }
 
