@@ -217,6 +217,27 @@ TEST(HttpAgent, StalledBodyIsABodyFailureWithTheStatusKept) {
   EXPECT_TRUE(r.body.empty());
 }
 
+TEST(HttpAgent, ReadTimeoutIsPerReadNotOverall) {
+  fakes::HttpsServer server;
+  server.on_get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 8) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(100ms);
+      sink.write("ab", 2);
+      return true;
+    });
+  });
+  auto agent = make_agent(loopback_options());  // 300 ms per read
+  auto start = std::chrono::steady_clock::now();
+  auto r = agent->get(server.url("/trickle"));
+  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.body, "abababab");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);  // longer than one read may wait
+}
+
 TEST(HttpAgent, RedirectsAreFollowedOnlyWhenAskedAndNeverFromLoopback) {
   fakes::TestCa ca;
   fakes::HttpsServer server(ca.issue("releases.test"));
