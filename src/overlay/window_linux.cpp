@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <map>
 #include <optional>
@@ -346,11 +347,29 @@ class X11Overlay {
     if (!alpha_) XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   }
 
+  // The screen's size now (it may have changed since the window was made).
+  Size screen_size() {
+    Window root_return = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(display_, root_, &root_return, &x, &y, &width, &height, &border, &depth)) return size_;
+    return Size{std::max(static_cast<int32_t>(width), 1), std::max(static_cast<int32_t>(height), 1)};
+  }
+
   void repaint() {
     std::optional<OverlayState> copy = state_->snapshot();
     const OverlayState empty;
     const OverlayState& shown = copy ? *copy : empty;  // an unusable state paints nothing
-    const DisplayList list = paint(shown, size_);
+    // The whole window in the key colour, then the panels laid out for the screen as it is now.
+    DisplayList list;
+    list.ops.push_back(FillRect{Box{0, 0, size_.width, size_.height}, kKeyColor});
+    DisplayList panels = paint(shown, screen_size());
+    list.ops.insert(list.ops.end(), std::make_move_iterator(panels.ops.begin()),
+                    std::make_move_iterator(panels.ops.end()));
     cairo_surface_t* image = render_image(list, size_, alpha_ ? KeyMode::Transparent : KeyMode::Opaque);
     if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
       if (!alpha_) {

@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace overlay {
 namespace {
@@ -242,6 +243,48 @@ TEST_F(GameScreen, StaysAboveWindowsRaisedOrMappedLater) {
     if (cover) XDestroyWindow(display, cover);
   }
   spawned->close();
+}
+
+// Every paint takes the screen size of that moment: after the screen shrinks,
+// the lengths follow the new height while the window keeps its first size.
+TEST_F(GameScreen, EachPaintUsesTheScreenSizeOfThatMoment) {
+  int event_base = 0;
+  int error_base = 0;
+  if (!XRRQueryExtension(display, &event_base, &error_base)) GTEST_SKIP() << "no RandR";
+  auto spawned = OverlayHandle::spawn();
+  ASSERT_TRUE(spawned.ok()) << spawned.error();
+
+  XRRScreenResources* resources = XRRGetScreenResources(display, root);
+  ASSERT_NE(resources, nullptr);
+  ASSERT_GT(resources->ncrtc, 0);
+  XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[0]);
+  ASSERT_NE(crtc, nullptr);
+  const Size smaller{size.width * 2 / 3, size.height * 2 / 3};
+  XRRSetCrtcConfig(display, resources, resources->crtcs[0], CurrentTime, 0, 0, 0, RR_Rotate_0, nullptr, 0);
+  XRRSetScreenSize(display, root, smaller.width, smaller.height, 300, 200);
+  XSync(display, False);
+
+  const std::vector<matcher::HeroRankItem> rows = {fixtures::rank_row("亚索", 55.0f, 1, true)};
+  spawned->show_champ_select(rows);
+  OverlayState expected;
+  apply_show_champ_select(expected, rows);
+  const Box now = std::get<RoundRect>(paint(expected, smaller).ops[1]).box;
+  const Box before = std::get<RoundRect>(paint(expected, size).ops[1]).box;
+  // A point inside the list as the first screen size would place it, below it at the present size.
+  const int x = before.left + 10;
+  const int y = before.bottom - 4;
+  EXPECT_GT(y, now.bottom);
+  EXPECT_TRUE(eventually([&] { return color_at(now.left + 10, now.bottom - 4) == packed(rgb(0x141C26)); }))
+      << std::hex << color_at(now.left + 10, now.bottom - 4);
+  EXPECT_EQ(color_at(x, y), kGameColor);
+
+  spawned->close();
+  XRRSetScreenSize(display, root, size.width, size.height, 300, 200);
+  XRRSetCrtcConfig(display, resources, resources->crtcs[0], CurrentTime, crtc->x, crtc->y, crtc->mode, crtc->rotation,
+                   crtc->outputs, crtc->noutput);
+  XSync(display, False);
+  XRRFreeCrtcInfo(crtc);
+  XRRFreeScreenResources(resources);
 }
 
 // With a compositor the window has an alpha channel instead of a shape: the
