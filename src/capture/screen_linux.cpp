@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "capture/x11_linux.h"
 
@@ -208,6 +209,8 @@ base::Result<CapturedImage> grab_screen(const config::ScreenRect& rect) {
   try {
     out.data.assign(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h) * 4, 0);
   } catch (const std::bad_alloc&) {
+    return base::err("截屏缓冲区分配失败");
+  } catch (const std::length_error&) {  // more bytes than a vector can ever hold
     return base::err("截屏缓冲区分配失败");
   }
   out.width = rect.w;

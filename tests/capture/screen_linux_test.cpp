@@ -120,6 +120,19 @@ TEST_F(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
   expect_black(*far, 0, 0, 647, 1);
 }
 
+TEST_F(ScreenCapture, SizeNoBufferCanHoldIsAnErrorNotACrash) {
+  // Card rectangles come from configured ratios and may saturate at the i32
+  // limits; such a capture is a missing capture, never the end of the program.
+  const config::ScreenRect rects[] = {{0, 0, 2'147'483'647, 2'147'483'647},
+                                      {-100, -100, 2'147'483'647, 1 << 30}};
+  for (const auto& rect : rects) {
+    const auto result = capture_rect(rect);
+    ASSERT_FALSE(result.ok()) << rect.w << "x" << rect.h;
+    EXPECT_EQ(result.error(), "截屏缓冲区分配失败");
+  }
+  EXPECT_TRUE(capture_rect({0, 0, 4, 4}).ok());
+}
+
 TEST_F(ScreenCapture, RepeatedCapturesOfGrowingSizesStayCorrect) {
   // The shared-memory segment is reused and grown between calls.
   const CapturedImage painted = pattern(200, 100);
