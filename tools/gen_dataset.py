@@ -307,7 +307,7 @@ def make_stats(rng, augments, champions, rows_per_champion, patch):
         aug_rows = {}
         for augment in rows:
             fits = augment["theme"] in THEME_FITS[kind]
-            aug_rows[str(augment["id"])] = augment_row(rng, augment, wr, kind, fits)
+            aug_rows[augment["name"]] = augment_row(rng, augment, wr, kind, fits)
         out_champions[title] = {
             "id": cid,
             "alias_en": alias,
