@@ -45,11 +45,13 @@ struct Rig {
   base::ManualClock clock;
   std::shared_ptr<lcu::LcuClient> client;
 
-  explicit Rig(std::optional<std::string> lockfile_override = std::nullopt, base::Millis read_timeout = 500ms) {
+  // Generous limits unless a test is about them, so a loaded machine does not fail it.
+  explicit Rig(std::optional<std::string> lockfile_override = std::nullopt, base::Millis read_timeout = 5s) {
     lcu::LcuOptions o;
     o.lockfile_override = lockfile_override ? lockfile_override : api.lockfile_dir().string();
     o.locator = locator;
     o.clock = &clock;
+    o.connect_timeout = 5s;
     o.read_timeout = read_timeout;
     auto made = lcu::LcuClient::create(o);
     EXPECT_TRUE(made.ok());
@@ -72,6 +74,12 @@ struct Rig {
 const char* kSession = R"({"localPlayerCellId":1,"myTeam":[{"cellId":1,"championId":5}],"benchChampions":[{"championId":12},45]})";
 
 }  // namespace
+
+TEST(LcuClient, DefaultTimeoutsAreTheClientApis) {
+  lcu::LcuOptions o;
+  EXPECT_EQ(o.connect_timeout, 300ms);
+  EXPECT_EQ(o.read_timeout, 500ms);
+}
 
 TEST(LcuClient, DiscoversTheLockfileAndAuthenticatesAsRiot) {
   Rig rig;
@@ -317,7 +325,9 @@ TEST(LcuClient, SilentClientTimesOut) {
   rig.api.server().set_silent(true);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(rig.client->poll_champ_select());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 180ms);
+  EXPECT_LT(took, 2s);
   rig.api.server().stop();
 }
 

@@ -25,9 +25,13 @@ std::string read_fixture(const std::string& name) {
   return text.str();
 }
 
-live_client::LiveClient client_for(const fakes::HttpsServer& server) {
+// Generous limits unless a test is about them, so a loaded machine does not fail it.
+live_client::LiveClient client_for(const fakes::HttpsServer& server, base::Millis connect_timeout = 5s,
+                                   base::Millis read_timeout = 5s) {
   live_client::LiveClientOptions o;
   o.base_url = server.url();
+  o.connect_timeout = connect_timeout;
+  o.read_timeout = read_timeout;
   auto made = live_client::LiveClient::create(o);
   EXPECT_TRUE(made.ok());
   return std::move(*made);
@@ -146,7 +150,7 @@ TEST(LiveClient, FailuresGiveNothing) {
 TEST(LiveClient, StalledGameHoldsTheCallerAboutTheReadTimeout) {
   fakes::HttpsServer server;
   server.set_silent(true);
-  auto client = client_for(server);
+  auto client = client_for(server, 500ms, 800ms);  // the game's own limits
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.poll_active_game());
   auto took = std::chrono::steady_clock::now() - start;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -15,11 +16,13 @@ using platform::HttpOutcome;
 
 namespace {
 
-HttpAgentOptions loopback_options() {
+// Generous limits, so a loaded machine does not fail tests that are not about
+// time-outs; those set their own.
+HttpAgentOptions loopback_options(base::Millis connect_timeout = 5s, base::Millis read_timeout = 5s) {
   HttpAgentOptions o;
   o.accept_self_signed_loopback = true;
-  o.connect_timeout = 300ms;
-  o.read_timeout = 300ms;
+  o.connect_timeout = connect_timeout;
+  o.read_timeout = read_timeout;
   return o;
 }
 
@@ -126,8 +129,6 @@ TEST(HttpAgent, ChecksChainAndHostNameAgainstTheExtraCa) {
   wrong_name.serve("/", 200, "wrong");
 
   HttpAgentOptions o;
-  o.connect_timeout = 500ms;
-  o.read_timeout = 500ms;
   o.extra_ca_file = ca.cert_file();
   o.pins = {{"hn10.gateway.test", good.port(), "127.0.0.1"}, {"hn10.gateway.test", wrong_name.port(), "127.0.0.1"}};
   auto trusting = make_agent(o);
@@ -173,7 +174,7 @@ TEST(HttpAgent, BodyIsCutAtTheLimitWithoutError) {
 TEST(HttpAgent, SilentServerEndsAfterTheReadTimeout) {
   fakes::HttpsServer server;
   server.set_silent(true);
-  auto agent = make_agent(loopback_options());
+  auto agent = make_agent(loopback_options(5s, 300ms));
   auto start = std::chrono::steady_clock::now();
   auto r = agent->get(server.url("/liveclientdata/allgamedata"));
   auto took = std::chrono::steady_clock::now() - start;
@@ -209,7 +210,7 @@ TEST(HttpAgent, StalledBodyIsABodyFailureWithTheStatusKept) {
           return false;
         });
   });
-  auto agent = make_agent(loopback_options());
+  auto agent = make_agent(loopback_options(5s, 300ms));
   auto r = agent->get(server.url("/stall"));
   EXPECT_EQ(r.outcome, HttpOutcome::BodyFailed);
   EXPECT_EQ(r.status, 200);
@@ -221,21 +222,21 @@ TEST(HttpAgent, ReadTimeoutIsPerReadNotOverall) {
   fakes::HttpsServer server;
   server.on_get("/trickle", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-      if (offset >= 8) {
+      if (offset >= 16) {
         sink.done();
         return true;
       }
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(150ms);
       sink.write("ab", 2);
       return true;
     });
   });
-  auto agent = make_agent(loopback_options());  // 300 ms per read
+  auto agent = make_agent(loopback_options(5s, 600ms));
   auto start = std::chrono::steady_clock::now();
   auto r = agent->get(server.url("/trickle"));
   EXPECT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(r.body, "abababab");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms);  // longer than one read may wait
+  EXPECT_EQ(r.body, "abababababababab");
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 600ms);  // longer than any one read may wait
 }
 
 TEST(HttpAgent, RedirectsAreFollowedOnlyWhenAskedAndNeverFromLoopback) {
@@ -294,19 +295,23 @@ TEST(HttpAgent, ServesManyThreadsAtOnce) {
     answer_text(res, req.matches[1].str());
   });
   auto agent = make_agent(loopback_options());
-  std::atomic<int> good{0};
+  std::mutex m;
+  std::vector<std::string> failures;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 10; ++i) {
         std::string n = std::to_string(t * 100 + i);
         auto r = agent->get(server.url("/n/" + n));
-        if (r.ok() && r.body == n) ++good;
+        if (!r.ok() || r.body != n) {
+          std::lock_guard lock(m);
+          failures.push_back(n + ": " + std::to_string(r.status) + " " + r.error + " [" + r.body + "]");
+        }
       }
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(good.load(), 80);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first " << failures.front();
 }
 
 TEST(HttpAgentRules, UrlHostAndLoopbackCheck) {
