@@ -354,5 +354,9 @@ TEST(LcuClient, PlatformLocatorFindsARunningClientProcess) {
   }
   kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  EXPECT_EQ(found, (Credentials{"54321", "tok-" + std::to_string(getpid())}));
+  // Another run of this test may own the lowest-numbered fake client; its
+  // command line has the same shape.
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->port, "54321");
+  EXPECT_EQ(found->password.rfind("tok-", 0), 0u);
 }
