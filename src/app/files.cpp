@@ -15,24 +15,6 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path choose_base_dir(const std::optional<fs::path>& working_dir, bool working_dir_has_config,
-                                      const std::optional<fs::path>& executable) {
-  const fs::path working = working_dir.value_or(".");
-  if (working_dir_has_config) return working;
-  if (executable && executable->has_parent_path()) return executable->parent_path();
-  return working;
-}
-
-std::optional<fs::path> executable_path() { return platform::executable_path(); }
-
-fs::path base_dir() {
-  std::error_code ec;
-  std::optional<fs::path> working;
-  if (fs::path cwd = fs::current_path(ec); !ec) working = cwd;
-  const bool has_config = fs::exists(working.value_or(".") / "config.json", ec);
-  return choose_base_dir(working, has_config, executable_path());
-}
-
 std::string format_log_line(int64_t unix_seconds, std::string_view message) {
   std::string line = "[" + std::to_string(unix_seconds) + "] ";
   line.append(message);

@@ -10,21 +10,15 @@
 
 #include "base/log_mirror.h"
 #include "base/thread.h"
+#include "platform/paths.h"
 
 namespace app {
 
-// The working directory when it holds an entry named config.json (any kind,
-// links followed), else the directory of the running executable, else the
-// working directory ("." when even that cannot be read). Evaluated afresh.
-std::filesystem::path base_dir();
-
-// The rule of base_dir on given facts, for callers that know them already.
-std::filesystem::path choose_base_dir(const std::optional<std::filesystem::path>& working_dir,
-                                      bool working_dir_has_config,
-                                      const std::optional<std::filesystem::path>& executable);
-
-// Full path of the running executable, when the system tells it.
-std::optional<std::filesystem::path> executable_path();
+// The base-directory rule and the executable's path live with the platform
+// helpers, so every module resolves its files the same way.
+using platform::base_dir;
+using platform::choose_base_dir;
+using platform::executable_path;
 
 // "[{unix seconds}] {message}", without line feed.
 std::string format_log_line(int64_t unix_seconds, std::string_view message);

@@ -6,6 +6,7 @@
 
 #include "base/json_strict.h"
 #include "base/json_writer.h"
+#include "platform/paths.h"
 
 namespace sgp {
 
@@ -38,20 +39,7 @@ void read_profiles(base::json::Reader& r, MmrProfiles& out) {
 
 }  // namespace
 
-std::filesystem::path base_dir_for(const std::optional<std::filesystem::path>& working_dir, bool working_dir_has_config,
-                                   const std::optional<std::filesystem::path>& program_directory) {
-  const std::filesystem::path working = working_dir.value_or(".");
-  if (working_dir_has_config) return working;
-  return program_directory.value_or(working);
-}
-
-std::filesystem::path mmr_profile_path() {
-  std::error_code ec;
-  std::optional<std::filesystem::path> working;
-  if (auto cwd = std::filesystem::current_path(ec); !ec) working = cwd;
-  const bool has_config = std::filesystem::exists(working.value_or(".") / "config.json", ec);
-  return base_dir_for(working, has_config, program_dir()) / "data" / kMmrProfileFile;
-}
+std::filesystem::path mmr_profile_path() { return platform::base_dir() / "data" / kMmrProfileFile; }
 
 std::optional<MmrProfiles> parse_mmr_profiles(std::string_view text) {
   MmrProfiles profiles;

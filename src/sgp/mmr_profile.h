@@ -18,12 +18,6 @@ using MmrProfiles = std::map<std::string, MmrProfileEntry>;
 
 inline constexpr const char* kMmrProfileFile = "mmr_profile.json";
 
-// The base-directory rule: the working directory when it holds an entry named
-// config.json, else the program file's directory, else the working directory
-// ("." when that cannot be read).
-std::filesystem::path base_dir_for(const std::optional<std::filesystem::path>& working_dir, bool working_dir_has_config,
-                                   const std::optional<std::filesystem::path>& program_dir);
-
 // {base dir}/data/mmr_profile.json, computed anew at each call.
 std::filesystem::path mmr_profile_path();
 
@@ -39,7 +33,5 @@ MmrProfiles load_mmr_profiles(const std::filesystem::path& path);
 void save_mmr_profiles(const MmrProfiles& profiles, const std::filesystem::path& path);
 void save_mmr_profiles(const MmrProfiles& profiles);
 
-// The directory of the running program file, when it can be found.
-std::optional<std::filesystem::path> program_dir();
 
 }  // namespace sgp

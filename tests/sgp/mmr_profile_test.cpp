@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/paths.h"
+
 namespace sgp {
 namespace {
 
@@ -120,15 +122,6 @@ TEST(MmrProfileFile, SaveWithoutDataFolderDoesNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
 }
 
-TEST(MmrProfilePath, BaseDirectoryRule) {
-  const fs::path cwd = "/work/here", exe = "/opt/vorlink";
-  EXPECT_EQ(base_dir_for(cwd, true, exe), cwd);
-  EXPECT_EQ(base_dir_for(cwd, false, exe), exe);
-  EXPECT_EQ(base_dir_for(cwd, false, std::nullopt), cwd);
-  EXPECT_EQ(base_dir_for(std::nullopt, true, exe), fs::path("."));
-  EXPECT_EQ(base_dir_for(std::nullopt, false, std::nullopt), fs::path("."));
-}
-
 TEST(MmrProfilePath, ConfigInTheWorkingDirectoryWins) {
   TempDir dir;
   const fs::path before = fs::current_path();
@@ -138,8 +131,9 @@ TEST(MmrProfilePath, ConfigInTheWorkingDirectoryWins) {
   const fs::path with_config = mmr_profile_path();
   fs::current_path(before);
   EXPECT_EQ(with_config, dir.path() / "data" / "mmr_profile.json");
-  ASSERT_TRUE(program_dir());
-  EXPECT_EQ(without_config, *program_dir() / "data" / "mmr_profile.json");
+  const auto exe = platform::executable_path();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(without_config, exe->parent_path() / "data" / "mmr_profile.json");
 }
 
 }  // namespace
