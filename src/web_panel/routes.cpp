@@ -63,14 +63,11 @@ bool matches(const Entry& entry, std::string_view target, std::string_view& para
   return true;
 }
 
-// "/api/icon/" matches only "<positive 32-bit id>.png"; the id is its parameter.
+// "/api/icon/" matches only "<positive 32-bit id>.png", the id written with an
+// optional sign like every icon id; the id text is its parameter.
 bool champion_icon_id(std::string_view rest, std::string_view& id) {
   if (!rest.ends_with(".png")) return false;
   id = rest.substr(0, rest.size() - 4);
-  if (id.empty()) return false;
-  for (char c : id) {
-    if (c < '0' || c > '9') return false;
-  }
   const auto value = parse_i32(id);
   return value && *value > 0;
 }

@@ -117,6 +117,10 @@ TEST(RouteTable, MatchesByKindAndKeepsParameters) {
       {"/api/augment/3.png", Route::AugmentIcon, "3.png"},
       {"/api/augment_by_name?name=x", Route::AugmentByName, "x"},
       {"/api/icon/103.png", Route::ChampionIcon, "103"},
+      {"/api/icon/+103.png", Route::ChampionIcon, "+103"},  // a leading sign is accepted, as for every icon id
+      {"/api/icon/-0.png", Route::NotFound, ""},
+      {"/api/icon/+.png", Route::NotFound, ""},
+      {"/api/icon/.png", Route::NotFound, ""},
       {"/api/icon/x.png", Route::NotFound, ""},
       {"/api/icon/-1.png", Route::NotFound, ""},
       {"/api/icon/103.png?v=1", Route::NotFound, ""},
