@@ -1,6 +1,7 @@
 #include "web_panel/server.h"
 
 #include <atomic>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -24,11 +25,18 @@ void serve_embedded(platform::Socket& conn, std::string_view path, std::string_v
 void serve_json(platform::Socket& conn, const std::string& body) { write_response(conn, "200 OK", kJson, body); }
 
 // Reading what the peer still sends after the reply keeps the close from
-// turning into a reset that could throw the reply away unread.
+// turning into a reset that could throw the reply away unread. The reading is
+// bounded in bytes and in total time, so a peer that keeps trickling bytes
+// cannot hold the connection's thread.
 void drain_and_close(platform::Socket& conn) {
-  conn.set_timeouts(std::chrono::milliseconds(200), std::chrono::milliseconds(200));
+  using std::chrono::milliseconds;
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(200);
   char scratch[4096];
   for (size_t total = 0; total < 64 * 1024;) {
+    const auto left =
+        std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= milliseconds(0)) break;
+    conn.set_timeouts(left, left);
     const auto got = conn.receive_some(scratch, sizeof scratch);
     if (got <= 0) break;
     total += static_cast<size_t>(got);

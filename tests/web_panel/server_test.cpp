@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -382,6 +383,34 @@ TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers)
     idle[i].set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
     EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
   }
+}
+
+TEST(PanelServerStart, PeerStillSendingAfterItsReplyGivesUpItsConnectionSoon) {
+  ServerOptions options;
+  options.port = 0;
+  options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  options.max_connections = 1;
+  options.io_timeout = std::chrono::milliseconds(10000);
+  auto [sender, receiver] = tray::command_channel();
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
+  ASSERT_TRUE(handle->port());
+  const uint16_t port = *handle->port();
+
+  auto trickler = platform::connect_loopback(port, std::chrono::milliseconds(2000));
+  ASSERT_TRUE(trickler);
+  trickler->set_timeouts(std::chrono::milliseconds(3000), std::chrono::milliseconds(3000));
+  ASSERT_TRUE(trickler->send_all("GET /api/hud HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(testing::split_reply(testing::read_to_end(*trickler)).body, "null");
+  // The peer goes on sending a byte now and then, never closing ...
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop && trickler->send_all("x")) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  });
+  // ... yet the one connection slot is free again well before the I/O time-out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(get(port, "/api/hud").body, "null");
+  stop = true;
+  trickle.join();
 }
 
 TEST(PanelReplies, RedirectHasItsFixedHead) {
