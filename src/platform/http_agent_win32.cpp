@@ -11,6 +11,7 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,12 @@ struct PeerCheck {
   std::string why;
 };
 
+std::string hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(value));
+  return text;
+}
+
 bool root_is_extra(PCCERT_CHAIN_CONTEXT chain, HCERTSTORE extra_roots) {
   if (!extra_roots || chain->cChain == 0) return false;
   const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
@@ -236,11 +243,19 @@ std::optional<std::string> verify_peer(HINTERNET request, const PeerCheck& check
   CertFreeCertificateContext(certificate);
   if (!built || !chain) return "无法验证服务器证书链";
 
+  // The chain's own verdict first: some TLS stacks' SSL policy lets a partial
+  // chain pass.
+  const bool extra_root = root_is_extra(chain, check.extra_roots);
+  const DWORD trust = chain->TrustStatus.dwErrorStatus;
+  if (trust != CERT_TRUST_NO_ERROR && !(extra_root && trust == CERT_TRUST_IS_UNTRUSTED_ROOT)) {
+    CertFreeCertificateChain(chain);
+    return "服务器证书链不受信任 (0x" + hex(trust) + ")";
+  }
   std::wstring host = check.expected_host;
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.fdwChecks = root_is_extra(chain, check.extra_roots) ? SECURITY_FLAG_IGNORE_UNKNOWN_CA : 0;
+  ssl.fdwChecks = extra_root ? SECURITY_FLAG_IGNORE_UNKNOWN_CA : 0;
   ssl.pwszServerName = host.data();
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof policy;
@@ -389,13 +404,20 @@ HttpResponse HttpAgent::Impl::perform_once(const HttpRequest& request, const std
   }
   HINTERNET req = handle.get();
 
-  // The handshake counts towards the connect time-out; every read after the
-  // request went out gets the read time-out.
+  // The handshake counts towards the connect time-out; the wait for the
+  // answer and every read of its body get the read time-out. The wait for the
+  // answer is set before sending: Wine takes it from the request at that point.
   const DWORD connect_ms = millis(options.connect_timeout);
+  const DWORD read_ms = millis(options.read_timeout);
   WinHttpSetTimeouts(req, connect_ms, connect_ms, connect_ms, connect_ms);
+  WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, const_cast<DWORD*>(&read_ms), sizeof read_ms);
 
   PeerCheck check;
-  const bool own_check = url->secure && !loopback_unchecked && (pinned || extra_roots);
+  // Checked here too: a strict request to a loopback address, because Wine
+  // hands kept-alive connections of one session to another, so an unchecked
+  // loopback connection could otherwise serve it.
+  const bool to_loopback = connect_host == L"127.0.0.1";
+  const bool own_check = url->secure && !loopback_unchecked && (pinned || extra_roots || to_loopback);
   if (url->secure && (loopback_unchecked || own_check)) {
     DWORD flags = loopback_unchecked ? kUncheckedFlags : 0;
     if (own_check && extra_roots) flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
@@ -437,11 +459,7 @@ HttpResponse HttpAgent::Impl::perform_once(const HttpRequest& request, const std
     response.error = check.why;
     return response;
   }
-  const DWORD read_ms = millis(options.read_timeout);
-  if (sent) {
-    WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, const_cast<DWORD*>(&read_ms), sizeof read_ms);
-    WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_TIMEOUT, const_cast<DWORD*>(&read_ms), sizeof read_ms);
-  }
+  if (sent) WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_TIMEOUT, const_cast<DWORD*>(&read_ms), sizeof read_ms);
   if (!sent || !WinHttpReceiveResponse(req, nullptr)) {
     const DWORD error = GetLastError();
     response.error = error == ERROR_WINHTTP_TIMEOUT && sent

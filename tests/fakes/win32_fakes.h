@@ -4,6 +4,7 @@
 // the test CA, read from the file named by VORLINK_WIN32_FAKES.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,11 @@ inline std::string windows_path(std::string unix_path) {
     if (c == '/') c = '\\';
   }
   return "Z:" + unix_path;
+}
+
+inline bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 class Servers {

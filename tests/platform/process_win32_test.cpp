@@ -47,6 +47,11 @@ base::Result<ProcessOutput> run_child(int exit_code, std::vector<std::string> ar
   arguments.insert(arguments.begin(), {"--gtest_also_run_disabled_tests", "--gtest_filter=ProcessChild.DISABLED_Report"});
   auto result = run_hidden(this_executable(), arguments);
   SetEnvironmentVariableW(L"VORLINK_CHILD_EXIT", nullptr);
+  if (result) {
+    // The child's C runtime writes text mode: "\r\n" line ends.
+    std::string& out = result->standard_output;
+    for (auto at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) out.erase(at, 1);
+  }
   return result;
 }
 
