@@ -318,39 +318,29 @@ bool Reader::parse_string(std::string& out) {
       case 'r': out.push_back('\r'); break;
       case 't': out.push_back('\t'); break;
       case 'u': {
-        const auto hex4 = [&](char32_t& value) {
-          if (pos_ + 4 > text_.size()) {
-            pos_ = text_.size();
-            fail_here("EOF while parsing a string");
-            return false;
-          }
-          value = 0;
-          for (int k = 0; k < 4; ++k) {
-            const int digit = hex_value(static_cast<unsigned char>(text_[pos_]));
-            eat();
-            if (digit < 0) {
-              fail_here("invalid escape");
-              return false;
-            }
-            value = (value << 4) | static_cast<char32_t>(digit);
-          }
-          return true;
-        };
         char32_t unit = 0;
-        if (!hex4(unit)) return false;
+        if (!parse_hex4(unit)) return false;
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
           fail_here("lone leading surrogate in hex escape");
           return false;
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-            if (pos_ < text_.size()) eat();
-            fail_here("unexpected end of hex escape");
-            return false;
+          // The low half must follow as "\\u"; the first character that is
+          // not part of that is read before the problem is reported.
+          for (const char expected : {'\\', 'u'}) {
+            if (pos_ >= text_.size()) {
+              fail_here("EOF while parsing a string");
+              return false;
+            }
+            const char c = text_[pos_];
+            eat();
+            if (c != expected) {
+              fail_here("unexpected end of hex escape");
+              return false;
+            }
           }
-          pos_ += 2;
           char32_t low = 0;
-          if (!hex4(low)) return false;
+          if (!parse_hex4(low)) return false;
           if (low < 0xDC00 || low > 0xDFFF) {
             fail_here("lone leading surrogate in hex escape");
             return false;
@@ -367,9 +357,74 @@ bool Reader::parse_string(std::string& out) {
   }
 }
 
+// Four hex digits after "\\u".
+bool Reader::parse_hex4(char32_t& value) {
+  if (pos_ + 4 > text_.size()) {
+    pos_ = text_.size();
+    fail_here("EOF while parsing a string");
+    return false;
+  }
+  value = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int digit = hex_value(static_cast<unsigned char>(text_[pos_]));
+    eat();
+    if (digit < 0) {
+      fail_here("invalid escape");
+      return false;
+    }
+    value = (value << 4) | static_cast<char32_t>(digit);
+  }
+  return true;
+}
+
+// Called after the opening quote of a string that is skipped. Its text is not
+// kept, so any escape of the right form passes, paired surrogate or not; a
+// control character is reported before it is read.
+bool Reader::skip_string() {
+  while (true) {
+    while (pos_ < text_.size()) {
+      const unsigned char c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++pos_;
+    }
+    if (pos_ >= text_.size()) {
+      fail_here("EOF while parsing a string");
+      return false;
+    }
+    const char c = text_[pos_];
+    if (c == '"') {
+      eat();
+      return true;
+    }
+    if (c != '\\') {
+      fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      return false;
+    }
+    eat();
+    if (pos_ >= text_.size()) {
+      fail_here("EOF while parsing a string");
+      return false;
+    }
+    const char escape = text_[pos_];
+    eat();
+    switch (escape) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+      case 'u': {
+        char32_t ignored = 0;
+        if (!parse_hex4(ignored)) return false;
+        break;
+      }
+      default:
+        fail_here("invalid escape");
+        return false;
+    }
+  }
+}
+
 // Called with '-' or a digit next. Integers without fraction or exponent stay
-// exact (U64, or I64 when negative); everything else is a double.
-bool Reader::parse_number(Number& out, bool want_f32) {
+// exact (U64, or I64 when negative); everything else is a double. A skipped
+// number is only checked for its form, so no value of it is out of range.
+bool Reader::parse_number(Number& out, bool want_f32, bool skip) {
   const size_t start = pos_;
   bool negative = false;
   if (peek() == '-') {
@@ -377,8 +432,12 @@ bool Reader::parse_number(Number& out, bool want_f32) {
     negative = true;
   }
   const int first = peek();
+  if (first == -1) {
+    fail_here("EOF while parsing a value");
+    return false;
+  }
   if (!is_digit(first)) {
-    if (first != -1) eat();
+    eat();
     fail_here("invalid number");
     return false;
   }
@@ -400,15 +459,23 @@ bool Reader::parse_number(Number& out, bool want_f32) {
     }
   }
   bool is_float = overflow;
+  bool zero_digits = magnitude == 0 && !overflow;
   if (peek() == '.') {
     eat();
     if (!is_digit(peek())) {
       fail_at_peek(peek() == -1 ? "EOF while parsing a value" : "invalid number");
       return false;
     }
-    while (is_digit(peek())) eat();
+    while (is_digit(peek())) {
+      if (peek() != '0') zero_digits = false;
+      eat();
+    }
     is_float = true;
   }
+  // An exponent beyond the 32-bit range is found at the digit that passes it:
+  // a non-zero number with such a positive exponent is out of range right
+  // there; otherwise the number reads as zero.
+  bool exponent_overflow = false;
   if (peek() == 'e' || peek() == 'E') {
     eat();
     if (peek() == '+' || peek() == '-') eat();
@@ -416,16 +483,36 @@ bool Reader::parse_number(Number& out, bool want_f32) {
       fail_here("EOF while parsing a value");
       return false;
     }
+    const bool negative_exponent = text_[pos_ - 1] == '-';
     const int c = peek();
     eat();
     if (!is_digit(c)) {
       fail_here("invalid number");
       return false;
     }
-    while (is_digit(peek())) eat();
+    int64_t exponent = c - '0';
+    while (is_digit(peek())) {
+      const int digit = peek() - '0';
+      eat();
+      if (!exponent_overflow && exponent * 10 + digit > std::numeric_limits<int32_t>::max()) {
+        exponent_overflow = true;
+        if (!skip && !zero_digits && !negative_exponent) {
+          fail_here("number out of range");
+          return false;
+        }
+      }
+      if (!exponent_overflow) exponent = exponent * 10 + digit;
+    }
     is_float = true;
   }
+  if (skip) return true;
   const std::string_view number = text_.substr(start, pos_ - start);
+  if (exponent_overflow) {
+    out.type = Number::Type::F64;
+    out.f = negative ? -0.0 : 0.0;
+    out.f32 = negative ? -0.0f : 0.0f;
+    return true;
+  }
   if (!is_float && !negative) {
     out.type = Number::Type::U64;
     out.u = magnitude;
@@ -654,9 +741,10 @@ bool Reader::parse_any(nlohmann::json* out) {
       return true;
     case '"': {
       eat();
+      if (!out) return skip_string();
       std::string text;
       if (!parse_string(text)) return false;
-      if (out) *out = std::move(text);
+      *out = std::move(text);
       return true;
     }
     case '[': {
@@ -682,7 +770,7 @@ bool Reader::parse_any(nlohmann::json* out) {
       first_.push_back(true);
       if (out) *out = nlohmann::json::object();
       std::string key;
-      while (next_key(key)) {
+      while (next_key_only(key, /*skip=*/out == nullptr) && expect_colon()) {
         if (out) {
           nlohmann::json member;
           if (!parse_any(&member)) break;
@@ -697,7 +785,7 @@ bool Reader::parse_any(nlohmann::json* out) {
     default:
       if (c == '-' || is_digit(c)) {
         Number number;
-        if (!parse_number(number, false)) return false;
+        if (!parse_number(number, false, /*skip=*/out == nullptr)) return false;
         if (out) {
           switch (number.type) {
             case Number::Type::U64: *out = number.u; break;
@@ -796,7 +884,7 @@ bool Reader::begin_object(std::string_view expected) {
   return false;
 }
 
-bool Reader::next_key_only(std::string& key) {
+bool Reader::next_key_only(std::string& key, bool skip) {
   if (failed()) return false;
   int c = skip_ws();
   auto&& first = first_.back();
@@ -815,7 +903,7 @@ bool Reader::next_key_only(std::string& key) {
   }
   if (c == '"') {
     eat();
-    return parse_string(key);
+    return skip ? skip_string() : parse_string(key);
   }
   if (c == '}')
     fail_at_peek("trailing comma");

@@ -193,11 +193,14 @@ class Reader {
 
   bool parse_ident(std::string_view rest);
   bool parse_string(std::string& out);
-  bool parse_number(Number& out, bool want_f32);
+  bool parse_hex4(char32_t& value);
+  // A string or number whose value nobody takes: only its form is checked.
+  bool skip_string();
+  bool parse_number(Number& out, bool want_f32, bool skip = false);
   bool parse_any(nlohmann::json* out);
   void invalid_type(std::string_view expected);
   bool read_integer(std::string_view expected, int64_t min, uint64_t max, Number& out);
-  bool next_key_only(std::string& key);
+  bool next_key_only(std::string& key, bool skip = false);
   bool expect_colon();
 
   std::string_view text_;

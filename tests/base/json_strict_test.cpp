@@ -248,9 +248,59 @@ TEST(JsonStrict, SyntaxErrors) {
       {R"({"count": -})", "invalid number at line 1 column 12"},
       {R"({"count": 1, "flag": tru})", "expected ident at line 1 column 25"},
       {R"({"count": 1, "zzz": [1, {"a": nul}]})", "expected ident at line 1 column 34"},
-      {R"({"count": 1, "zzz": 1e999})", "number out of range at line 1 column 25"},
+      {R"({"count": 1e999})", "number out of range at line 1 column 15"},
       {"{\"count\": 1, \"label\": \"\xFF\"}", "invalid unicode code point at line 1 column 24"},
   });
+}
+
+// A value under a key that no record names is skipped whatever it holds: only
+// its form is checked, not what it would read as.
+TEST(JsonStrict, SkippedValuesAreCheckedForFormOnly) {
+  const char* accepted[] = {
+      R"({"count": 1, "zzz": 1e999})",
+      R"({"count": 1, "zzz": [-1e99999999999, 0.5e-400]})",
+      R"({"count": 1, "zzz": "\udc00"})",
+      R"({"count": 1, "zzz": ["\ud800", "\ud800\u0041", "\ud800\n"]})",
+      R"({"count": 1, "zzz": {"\udfff": 1}})",
+  };
+  for (const char* text : accepted) {
+    auto r = parse<probe::Outer>(text);
+    EXPECT_TRUE(r.ok()) << text << ": " << r.error();
+  }
+  expect_outer_errors({
+      // A control character in a skipped string is reported before it is read.
+      {"{\"count\": 1, \"zzz\": \"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
+      {"{\"count\": 1, \"zzz\": {\"a\nb\": 1}}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 23"},
+      {R"({"count": 1, "zzz": "\q"})", "invalid escape at line 1 column 23"},
+      {R"({"count": 1, "zzz": "\u12x4"})", "invalid escape at line 1 column 26"},
+      {R"({"count": 1, "zzz": 1.})", "invalid number at line 1 column 23"},
+      {R"({"count": 1, "zzz": "abc)", "EOF while parsing a string at line 1 column 24"},
+  });
+}
+
+// Places of number and escape problems, as a reader that stops at the first
+// character it cannot take reports them.
+TEST(JsonStrict, NumberAndEscapeProblemsAreFoundWhereTheyArise) {
+  expect_outer_errors({
+      // An exponent past the 32-bit range fails at the digit that passes it...
+      {R"({"count": 1e99999999999})", "number out of range at line 1 column 22"},
+      {R"({"count": 0.5E+2147483648})", "number out of range at line 1 column 25"},
+      // ...and makes zero of a zero number or a negative exponent, read on to its end.
+      {R"({"count": 0e99999999999 })", "invalid type: floating point `0.0`, expected u64 at line 1 column 23"},
+      {R"({"count": 5e-99999999999})", "invalid type: floating point `0.0`, expected u64 at line 1 column 24"},
+      {R"({"count": 1e2147483647})", "number out of range at line 1 column 22"},
+      {R"({"count": -)", "EOF while parsing a value at line 1 column 11"},
+      // A high surrogate needs "\u" next; the first character that is not part of it is read.
+      {R"({"count": 1, "label": "\ud800\x"})", "unexpected end of hex escape at line 1 column 31"},
+      {R"({"count": 1, "label": "\ud800x"})", "unexpected end of hex escape at line 1 column 30"},
+      {R"({"count": 1, "label": "\ud800\u0041"})", "lone leading surrogate in hex escape at line 1 column 35"},
+      {R"({"count": 1, "label": "\udc00"})", "lone leading surrogate in hex escape at line 1 column 29"},
+      {R"({"count": 1, "label": "\ud800\)", "EOF while parsing a string at line 1 column 30"},
+  });
+  auto zero = parse<probe::Inner>(R"({"name": "x", "ratio": -0e99999999999})");
+  ASSERT_TRUE(zero.ok()) << zero.error();
+  EXPECT_EQ(zero->ratio, 0.0f);
+  EXPECT_TRUE(std::signbit(zero->ratio));
 }
 
 TEST(JsonStrict, NestingDepthIsLimitedTo127Levels) {
