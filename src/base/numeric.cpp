@@ -118,6 +118,8 @@ std::string display_f32(float value) { return display_number(value); }
 std::string display_f64(double value) { return display_number(value); }
 
 std::string fixed(double value, int decimals) {
+  // The C library spells these "nan", "-nan" and "inf"; the display form is kept.
+  if (!std::isfinite(value)) return display_number(value);
   char buffer[512];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;

@@ -28,7 +28,8 @@ std::string format_f64(double value);
 // fraction ("1", "0.5", "100000000000000000000"): the plain display form.
 std::string display_f32(float value);
 std::string display_f64(double value);
-// Fixed number of decimals, rounding the exact binary value ("{:.1}").
+// Fixed number of decimals, rounding the exact binary value ("{:.1}");
+// non-finite values as display_f64 writes them ("NaN", "inf", "-inf").
 std::string fixed(double value, int decimals);
 
 }  // namespace base

@@ -53,6 +53,17 @@ TEST(Numeric, FormatsShortestF32WithFraction) {
   EXPECT_EQ(base::fixed(0.35, 1), "0.3");  // 0.35 is stored just below the half
 }
 
+TEST(Numeric, FixedDecimalsRoundTheBinaryValueAndNameNonFiniteValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { double in; int decimals; const char* text; };
+  const Case cases[] = {
+      {52.25, 1, "52.2"}, {0.35, 1, "0.3"}, {2.5, 0, "2"}, {-0.04, 1, "-0.0"},
+      {nan, 1, "NaN"},    {-nan, 1, "NaN"}, {inf, 1, "inf"}, {-inf, 2, "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::fixed(c.in, c.decimals), c.text) << c.in;
+}
+
 TEST(Numeric, FormattedF32ReadsBackExactly) {
   std::mt19937 gen(12345);
   std::uniform_int_distribution<uint32_t> bits;
