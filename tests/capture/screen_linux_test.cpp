@@ -124,7 +124,7 @@ TEST_F(ScreenCapture, SizeNoBufferCanHoldIsAnErrorNotACrash) {
   // Card rectangles come from configured ratios and may saturate at the i32
   // limits; such a capture is a missing capture, never the end of the program.
   const config::ScreenRect rects[] = {{0, 0, 2'147'483'647, 2'147'483'647},
-                                      {-100, -100, 2'147'483'647, 1 << 30}};
+                                      {-100, -100, 2'147'483'647, 1'610'612'736}};
   for (const auto& rect : rects) {
     const auto result = capture_rect(rect);
     ASSERT_FALSE(result.ok()) << rect.w << "x" << rect.h;
