@@ -21,6 +21,7 @@ TEST(TierToMmr, WorkedValues) {
       {"gold", "ii", 50, 1782.5f},
       {"PLATINUM", "I", 100, 2206.25f},
       {"EMERALD", "IV", 0, 2250.0f},
+      {"EMERALD", "II", 40, 2403.5f},  // 0.85 x 150 + 2250 + 26
       {"IRON", "IV", -20, 400.0f},
       {"SILVER", "III", 0, 1275.0f},
       {"SILVER", "", 0, 1275.0f},
@@ -72,6 +73,9 @@ TEST(MmrToTierLabel, BandEdges) {
       {1600.0f, "黄金 IV"},   {1688.0f, "黄金 III"}, {1687.9f, "黄金 IV"},
       {2400.0f, "翡翠 II"},   {-5.0f, "黑铁"},       {std::numeric_limits<float>::quiet_NaN(), "黑铁"},
       {std::numeric_limits<float>::infinity(), "王者"},
+      {2250.0f, "翡翠 IV"},   {2549.999f, "翡翠 I"}, {2550.0f, "钻石 IV"},
+      {1199.99f, "青铜 I"},   {1200.0f, "白银 IV"},  {1776.0f, "黄金 II"},
+      {1864.0f, "黄金 I"},    {3249.99f, "大师"},    {3250.0f, "宗师"},
   };
   for (const Case& c : cases) EXPECT_EQ(mmr_to_tier_label(c.rating), c.expected) << c.rating;
 }
@@ -129,6 +133,14 @@ TEST(RankSnapshotFromRankedStats, PreviousSeasonRanks) {
     EXPECT_EQ(both.flex_rank, "");
     EXPECT_EQ(both.mmr_sample, (MmrSample{1232.5f, 0.65f})) << text;
   }
+
+  // A flex queue's previous rank alone gives a sample of weight 0.5 and no text.
+  const auto flex_previous = nlohmann::json::parse(R"({"queues":[
+    {"queueType":"RANKED_FLEX_SR","tier":"","previousSeasonEndTier":"DIAMOND","previousSeasonEndDivision":"IV"}]})");
+  const RankSnapshot flex_only = rank_snapshot_from_ranked_stats(flex_previous);
+  EXPECT_EQ(flex_only.solo_rank, "");
+  EXPECT_EQ(flex_only.flex_rank, "");
+  EXPECT_EQ(flex_only.mmr_sample, (MmrSample{2582.5f, 0.5f}));
 
   // A current flex rank beats a previous solo rank.
   const auto mixed = nlohmann::json::parse(R"({"queues":[
