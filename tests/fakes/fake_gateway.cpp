@@ -11,6 +11,8 @@ FakeGateway::FakeGateway(const TestCa& ca, std::string host) : host_(std::move(h
   wait_until_serving(server_);
 }
 
+FakeGateway::~FakeGateway() { server_.stop(); }
+
 void wait_until_serving(HttpsServer& server) {
   // A server stopped before its accept loop has begun never stops, so wait for
   // one answered request (TLS checks off: only readiness matters here).

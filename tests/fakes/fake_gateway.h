@@ -28,6 +28,8 @@ struct ScriptedReply {
 class FakeGateway {
  public:
   FakeGateway(const TestCa& ca, std::string host);
+  // Stops the server first: its handlers read the scripts and the lock below.
+  ~FakeGateway();
 
   const std::string& host() const { return host_; }
   int port() const { return server_.port(); }
