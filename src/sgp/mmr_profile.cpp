@@ -1,5 +1,6 @@
 #include "sgp/mmr_profile.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -10,12 +11,22 @@
 
 namespace sgp {
 
+namespace {
+
+// A number that rounds beyond the largest f32 is out of range for the rating.
+void read_rating(base::json::Reader& r, float& out) {
+  r.read(out);
+  if (!r.failed() && !std::isfinite(out)) r.fail("number out of range for a 32-bit rating");
+}
+
+}  // namespace
+
 void read_json(base::json::Reader& r, MmrProfileEntry& v) {
   r.record(
       "MmrProfileEntry",
       [&](base::json::Record& f) {
         f.optional("version", v.version);
-        f.required("mmr", v.mmr);
+        f.required_with("mmr", v.mmr, read_rating);
         f.required("games_seen", v.games_seen);
         f.required("last_game_id", v.last_game_id);
       },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -82,6 +83,10 @@ TEST(MmrProfileFile, AnyDeviationRejectsTheWholeFile) {
       std::string("{") + good + R"(, "bad": {"version": 2, "mmr": "1", "games_seen": 1, "last_game_id": 0}})",
       std::string("{") + good + R"(, "bad": {"version": 2, "mmr": 1, "games_seen": 1.5, "last_game_id": 0}})",
       std::string("{") + good + R"(, "bad": [2, 1800, 1, 0]})",
+      // Beyond the largest f32: no 32-bit rating; read as infinity it would be
+      // saved as null, and that file would lose every account at the next start.
+      std::string("{") + good + R"(, "bad": {"version": 2, "mmr": 1e39, "games_seen": 1, "last_game_id": 0}})",
+      std::string("{") + good + R"(, "bad": {"version": 2, "mmr": -3.5e38, "games_seen": 1, "last_game_id": 0}})",
       std::string("{") + good + ", " + good + "}",  // the same account twice
       std::string("{") + good + "} x",              // trailing text
       std::string("{") + good,                      // torn
@@ -89,6 +94,12 @@ TEST(MmrProfileFile, AnyDeviationRejectsTheWholeFile) {
       std::string(""),
   };
   for (const std::string& text : cases) EXPECT_FALSE(parse_mmr_profiles(text)) << text;
+  // The largest f32 itself, and a value that rounds to it, are in range.
+  const auto largest = parse_mmr_profiles(R"({"a": {"mmr": 3.4028235e38, "games_seen": 1, "last_game_id": 0},
+                                              "b": {"mmr": -3.40282356e38, "games_seen": 1, "last_game_id": 0}})");
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->at("a").mmr, std::numeric_limits<float>::max());
+  EXPECT_EQ(largest->at("b").mmr, -std::numeric_limits<float>::max());
 }
 
 TEST(MmrProfileFile, LoadGivesEmptyForMissingOrRejectedFiles) {
