@@ -159,14 +159,21 @@ TEST_F(FilesTest, ConcurrentLinesNeverInterleave) {
   const auto lines = split_lines(text);
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesEach));
   std::set<std::pair<int, int>> seen;
-  const std::regex shape("\\[\\d+\\] t(\\d+) (\\d+) ([a-z]+)");
+  // "[secs] t{thread} {index} {body}", read by hand: a regular expression
+  // recurses once per body character and overflows the stack under sanitizers.
   for (const auto& line : lines) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, shape)) << line.substr(0, 80);
-    const int t = std::stoi(m[1]);
-    const std::string body = m[3];
-    EXPECT_EQ(body, std::string(3000 + t * 411, static_cast<char>('a' + t)));
-    seen.insert({t, std::stoi(m[2])});
+    const size_t close = line.find("] t");
+    ASSERT_TRUE(line.size() > 1 && line[0] == '[' && close != std::string::npos) << line.substr(0, 80);
+    ASSERT_EQ(line.find_first_not_of("0123456789", 1), close) << line.substr(0, 80);
+    std::istringstream fields(line.substr(close + 3));
+    int t = -1, i = -1;
+    std::string body;
+    ASSERT_TRUE(fields >> t >> i >> body) << line.substr(0, 80);
+    ASSERT_TRUE(fields.eof() || fields.peek() == EOF) << line.substr(0, 80);
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 80);
+    EXPECT_EQ(line, "[" + line.substr(1, close - 1) + "] t" + std::to_string(t) + " " + std::to_string(i) + " " +
+                        std::string(3000 + t * 411, static_cast<char>('a' + t)));
+    seen.insert({t, i});
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLinesEach));
   EXPECT_EQ(panel.lines.size(), static_cast<size_t>(kThreads * kLinesEach));
