@@ -54,9 +54,10 @@ class ManualClock final : public Clock, public Sleeper {
     std::lock_guard lock(mutex_);
     return Instant{} + elapsed_;
   }
+  // `unix_start` until the clock is first moved.
   int64_t unix_seconds() const override {
     std::lock_guard lock(mutex_);
-    return unix_start_ + std::chrono::duration_cast<std::chrono::seconds>(elapsed_).count();
+    return unix_start_ + std::chrono::duration_cast<std::chrono::seconds>(elapsed_ - kStartElapsed).count();
   }
   void sleep_for(Millis duration) override { advance(duration); }
 
@@ -71,9 +72,11 @@ class ManualClock final : public Clock, public Sleeper {
   }
 
  private:
+  // The steady time starts an hour past its epoch, so "now minus a while" stays valid.
+  static constexpr std::chrono::nanoseconds kStartElapsed = std::chrono::hours(1);
   mutable std::mutex mutex_;
   int64_t unix_start_;
-  std::chrono::nanoseconds elapsed_{std::chrono::hours(1)};
+  std::chrono::nanoseconds elapsed_{kStartElapsed};
   Millis slept_{0};
 };
 
