@@ -64,6 +64,41 @@ std::string format_json_number(Float value, int max_int, int min_frac) {
   return out;
 }
 
+// When two shortest digit strings lie exactly equally close to the value,
+// shortest_digits keeps the one with the even last digit; the plain display
+// form takes the larger one instead (1604895.25f shows as "1604895.3").
+template <class Float>
+void prefer_larger_of_two_nearest(Float magnitude, std::string& digits, int& k) {
+  // Every float and double has a finite decimal expansion; 800 digits hold it whole.
+  char buffer[1024];
+  std::snprintf(buffer, sizeof buffer, "%.800e", static_cast<double>(magnitude));
+  const std::string text(buffer);
+  const size_t e = text.find('e');
+  std::string exact;
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.') exact.push_back(text[i]);
+  while (exact.size() > 1 && exact.back() == '0') exact.pop_back();
+  const int exact_exponent = std::stoi(text.substr(e + 1));
+  const int length = static_cast<int>(digits.size());
+  const bool tie = exact_exponent == k + length - 1 && exact.size() == digits.size() + 1 && exact.back() == '5' &&
+                   exact.compare(0, digits.size(), digits) == 0;
+  if (!tie) return;
+  size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0)
+    digits.insert(digits.begin(), '1');
+  else
+    ++digits[i - 1];
+  if (static_cast<int>(digits.size()) > length) {
+    digits.pop_back();
+    ++k;
+  }
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++k;
+  }
+}
+
 template <class Float>
 std::string display_number(Float value) {
   if (std::isnan(value)) return "NaN";
@@ -73,6 +108,7 @@ std::string display_number(Float value) {
   std::string digits;
   int k = 0;
   shortest_digits(std::fabs(value), digits, k);
+  prefer_larger_of_two_nearest(std::fabs(value), digits, k);
   const int length = static_cast<int>(digits.size());
   const int kk = length + k;
   if (k >= 0) {

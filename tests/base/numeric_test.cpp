@@ -53,6 +53,25 @@ TEST(Numeric, FormatsShortestF32WithFraction) {
   EXPECT_EQ(base::fixed(0.35, 1), "0.3");  // 0.35 is stored just below the half
 }
 
+// Of two shortest texts exactly equally close to the value, the JSON form keeps
+// the even last digit and the display form the larger one.
+TEST(Numeric, TiesBetweenTwoShortestTexts) {
+  struct Case { float in; const char* json; const char* display; };
+  const Case cases[] = {
+      {1604895.25f, "1604895.2", "1604895.3"},
+      {-403270.625f, "-403270.62", "-403270.63"},
+      {2430344.25f, "2430344.2", "2430344.3"},
+      {0.3f, "0.3", "0.3"},  // no tie
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::format_f32(c.in), c.json);
+    EXPECT_EQ(base::display_f32(c.in), c.display);
+  }
+  EXPECT_EQ(base::format_f64(-150090195269224.125), "-150090195269224.12");
+  EXPECT_EQ(base::display_f64(-150090195269224.125), "-150090195269224.13");
+  EXPECT_EQ(base::display_f64(5e-324), "0." + std::string(323, '0') + "5");
+}
+
 TEST(Numeric, FixedDecimalsRoundTheBinaryValueAndNameNonFiniteValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
