@@ -25,7 +25,8 @@
 // The declaration order of the fields is the order of the record's array form
 // ("[\"card1\", 0.1, ...]"), which `record` accepts unless told
 // RecordForm::ObjectOnly. Keys of the object form come in any order, unknown
-// keys are skipped with their value, a key given twice fails.
+// keys are skipped with their value (checked only for its form: any number,
+// any "\uXXXX" escape passes), a key given twice fails.
 //
 // Field types read out of the box: bool, std::string, float, double, int32_t,
 // int64_t, uint8_t, uint32_t, uint64_t, std::optional<T> (null -> absent),
