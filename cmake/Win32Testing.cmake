@@ -16,8 +16,9 @@ file(CONFIGURE OUTPUT ${VORLINK_WINE_RUN} CONTENT [=[#!/usr/bin/env bash
 set -euo pipefail
 export WINEPREFIX="${VORLINK_WINEPREFIX:-@VORLINK_WINEPREFIX@}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko download prompts; nothing here needs them.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko download prompts (nothing here needs them), and no
+# debugger holding a crashed test program open.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   (

@@ -26,3 +26,6 @@ endforeach()
 set(GTest_FOUND TRUE)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../Win32Testing.cmake)
+
+# Test lists are read when ctest runs, not while building: the build needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

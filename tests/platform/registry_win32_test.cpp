@@ -12,13 +12,18 @@ namespace {
 // A key of its own under HKEY_CURRENT_USER, removed again after each test.
 class Registry : public ::testing::Test {
  protected:
+  // One key per process: the tests run side by side.
   void SetUp() override {
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr),
+    const std::string id = std::to_string(GetCurrentProcessId());
+    key_utf8_ = "Software\\VorlinkTest\\英雄联盟 " + id;
+    key_wide_ = L"Software\\VorlinkTest\\英雄联盟 " + std::wstring(id.begin(), id.end());
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key_wide_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                              nullptr),
               ERROR_SUCCESS);
   }
   void TearDown() override {
     RegCloseKey(key_);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+    RegDeleteTreeW(HKEY_CURRENT_USER, key_wide_.c_str());
   }
   void write_string(const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
     ASSERT_EQ(RegSetValueExW(key_, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -29,11 +34,11 @@ class Registry : public ::testing::Test {
     ASSERT_EQ(RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
   std::optional<std::string> read(const char* name, std::size_t max_units = 512) {
-    return read_registry_string(RegistryRoot::CurrentUser, kKeyUtf8, name, max_units);
+    return read_registry_string(RegistryRoot::CurrentUser, key_utf8_, name, max_units);
   }
 
-  static constexpr const wchar_t* kKey = L"Software\\VorlinkTest\\英雄联盟";
-  static constexpr const char* kKeyUtf8 = "Software\\VorlinkTest\\英雄联盟";
+  std::string key_utf8_;
+  std::wstring key_wide_;
   HKEY key_ = nullptr;
 };
 
@@ -69,9 +74,9 @@ TEST_F(Registry, DwordValues) {
   const DWORD enabled = 1;
   write_bytes(L"ProxyEnable", REG_DWORD, &enabled, sizeof enabled);
   write_string(L"ProxyServer", L"127.0.0.1:8888");
-  EXPECT_EQ(read_registry_dword(RegistryRoot::CurrentUser, kKeyUtf8, "ProxyEnable"), 1u);
-  EXPECT_EQ(read_registry_dword(RegistryRoot::CurrentUser, kKeyUtf8, "ProxyServer"), std::nullopt);
-  EXPECT_EQ(read_registry_dword(RegistryRoot::CurrentUser, kKeyUtf8, "Missing"), std::nullopt);
+  EXPECT_EQ(read_registry_dword(RegistryRoot::CurrentUser, key_utf8_, "ProxyEnable"), 1u);
+  EXPECT_EQ(read_registry_dword(RegistryRoot::CurrentUser, key_utf8_, "ProxyServer"), std::nullopt);
+  EXPECT_EQ(read_registry_dword(RegistryRoot::CurrentUser, key_utf8_, "Missing"), std::nullopt);
   EXPECT_EQ(read("ProxyServer"), "127.0.0.1:8888");
 }
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the Windows layer with mingw-w64 and runs its tests under Wine, beside
+# a Linux process that serves the fake HTTPS servers the WinHTTP tests talk to.
+#   tools/test-win32.sh [BUILD_DIR]      (default: build/win32)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-build/win32}
+jobs=$(nproc)
+
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
+  tools/install-deps.sh
+fi
+
+echo "== Windows build (mingw-w64) =="
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLINK_BUILD_BENCH=OFF >/dev/null
+# A fresh Wine prefix inside the build, made once before anything runs in it.
+export WINEPREFIX="$root/$build/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko prompts, and no debugger waiting on a crashed test program.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the Wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+fi
+wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+# One server for all the test processes: they start fast and never race to start it.
+"$wineserver_bin" -p || true  # already running for this prefix
+# Wine's own services start with the first program; let that happen before
+# the tests' time limits run.
+timeout 120 wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
+fakes_dir="$build/fakes-server"
+fakes_pid=
+cleanup() {
+  [ -n "$fakes_pid" ] && kill "$fakes_pid" 2>/dev/null && wait "$fakes_pid" 2>/dev/null
+  "$wineserver_bin" -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+cmake --build "$build" -j"$jobs"
+
+echo "== fake HTTPS servers for the Windows tests =="
+cmake -S tests/fakes/win32_fake_server -B "$fakes_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$fakes_dir" -j"$jobs"
+fakes_env="$root/$build/fakes.env"
+rm -f "$fakes_env"
+"$fakes_dir/win32_fake_server" "$fakes_env" &
+fakes_pid=$!
+for _ in $(seq 100); do
+  [ -f "$fakes_env" ] && break
+  kill -0 "$fakes_pid" 2>/dev/null || { echo "the fake servers did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -f "$fakes_env" ] || { echo "the fake servers did not report their ports" >&2; exit 1; }
+export VORLINK_WIN32_FAKES="$fakes_env"
+
+# Tests of the portable modules that still assume Linux, each with its reason;
+# an entry goes when its test is made portable or renamed *_linux_test.cpp.
+linux_assumptions=(
+  'FilesTest\.BaseDirIsTheWorkingDirectoryWhenItHoldsConfigJson$'  # makes a symbolic link: Wine has none
+  # death test: Windows re-runs the fixture in a new process, whose folder has another name
+  'FilesTest\.AnUncaughtExceptionEndsTheProcessWithCode101AfterTheRecord$'
+  'ConfigFile\.FailedSaveKeepsTheOldFile$'                          # expects the Linux error text
+  'ConfigFile\.SaveIntoAMissingFolderFails$'                        # expects the Linux error text
+  '^Pages\.'                                                        # drives the build machine's Chromium
+  'IconMapCandidates\.WorkingDirectoryFirstThenBesideTheExecutable$' # reads /proc/self/exe
+)
+excluded=$(IFS='|'; echo "${linux_assumptions[*]}")
+echo "== Windows tests under Wine (left out, Linux-only for now: ${#linux_assumptions[@]} patterns) =="
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120 -E "$excluded"
