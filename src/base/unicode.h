@@ -14,6 +14,10 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // True when the bytes are well-formed UTF-8 (no surrogates, no overlongs).
 bool is_valid_utf8(std::string_view text);
 
+// Length of the well-formed UTF-8 sequence at text[pos] (1 to 4), 0 when
+// the bytes there are not one. pos < text.size().
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos);
+
 // Decodes the scalar value at text[pos] and advances pos past it. An invalid
 // or truncated sequence yields U+FFFD and skips one byte. pos < text.size().
 char32_t next_scalar(std::string_view text, std::size_t& pos);
