@@ -13,6 +13,7 @@
 #include "app/ui_handler.h"
 #include "app/ui_toolkit.h"
 #include "app/window_spec.h"
+#include "web_panel/embedded.h"
 
 namespace app {
 
@@ -72,6 +73,26 @@ class GtkEventQueue final : public UiEventSink {
   void* context_ = nullptr;
 };
 
+// The program's logo, shipped with the pages, at the two sizes a window shows.
+GList* program_icons() {
+  GList* icons = nullptr;
+  const auto png = web_panel::embedded_file("images/app_icon.png");
+  if (!png) return icons;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* logo = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (logo) {
+    for (int size : {48, 16}) {
+      if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(logo, size, size, GDK_INTERP_BILINEAR)) {
+        icons = g_list_append(icons, scaled);
+      }
+    }
+  }
+  g_object_unref(loader);
+  return icons;
+}
+
 GdkMonitor* primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -105,7 +126,10 @@ class GtkUi final : public UiToolkit, public UiWindows {
     hints.min_width = kMainWindowMinWidth;
     hints.min_height = kMainWindowMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(main_window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_icon_name(GTK_WINDOW(main_window_), kIconName);
+    if (GList* icons = program_icons()) {
+      gtk_window_set_icon_list(GTK_WINDOW(main_window_), icons);
+      g_list_free_full(icons, g_object_unref);
+    }
     g_signal_connect(main_window_, "delete-event", G_CALLBACK(&GtkUi::on_main_close), nullptr);
     g_signal_connect(main_window_, "realize", G_CALLBACK(&GtkUi::on_main_realize), this);
     return base::ok();

@@ -16,7 +16,6 @@ inline constexpr int kMainWindowMinWidth = 900;
 inline constexpr int kMainWindowMinHeight = 600;
 inline constexpr int kHudWindowWidth = 492;
 inline constexpr int kHudWindowHeight = 660;
-inline constexpr const char* kIconName = "vorlink";
 inline constexpr const char* kWebViewDataFolder = "vorlink_tolvy_wv2";
 inline constexpr const char* kSingleInstanceName = "Global\\VorlinkTolvyHelper_SingleInstance_v1";
 inline constexpr const char* kWebViewRuntimeDownloadUrl =

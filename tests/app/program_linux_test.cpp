@@ -135,6 +135,21 @@ class XServer {
     return 0;
   }
 
+  // Number of 32-bit items of a window's _NET_WM_ICON (the icon images and their sizes).
+  unsigned long icon_items(Window w) {
+    Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success) {
+      return 0;
+    }
+    if (data) XFree(data);
+    return count;
+  }
+
   bool viewable(Window w) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable;
@@ -197,6 +212,7 @@ TEST(Program, WindowsStartHiddenThenTheMainWindowShowsOnceAndTheHudTakesNoInput)
   ASSERT_NE(hud, 0u);
   EXPECT_TRUE(wait_until([&] { return x.viewable(main_window); }, 10s)) << "main window never shown";
   EXPECT_FALSE(x.viewable(hud)) << "the HUD shows only in game";
+  EXPECT_EQ(x.icon_items(main_window), 2u + 48 * 48 + 2u + 16 * 16) << "the logo at 48 and 16 pixels";
 
   int rectangles = -1, ordering = 0;
   XRectangle* shape = XShapeGetRectangles(x.get(), hud, ShapeInput, &rectangles, &ordering);
