@@ -406,7 +406,8 @@ HttpResponse HttpAgent::Impl::perform_once(const HttpRequest& request, const std
 
   // The handshake counts towards the connect time-out; the wait for the
   // answer and every read of its body get the read time-out. The wait for the
-  // answer is set before sending: Wine takes it from the request at that point.
+  // answer is set before sending: Wine takes it from the request at that point
+  // (and bounds its TLS handshake by it as well).
   const DWORD connect_ms = millis(options.connect_timeout);
   const DWORD read_ms = millis(options.read_timeout);
   WinHttpSetTimeouts(req, connect_ms, connect_ms, connect_ms, connect_ms);

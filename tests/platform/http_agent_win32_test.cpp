@@ -184,19 +184,23 @@ TEST_F(WinHttpAgent, SilentServerEndsAfterTheReadTimeout) {
 }
 
 TEST_F(WinHttpAgent, PeerThatNeverHandshakesEndsAfterTheConnectTimeout) {
-  if (win32_fakes::running_under_wine()) {
-    GTEST_SKIP() << "Wine's WinHTTP waits for a TLS handshake without any time limit";
-  }
   HttpAgentOptions o = loopback_options();
   o.connect_timeout = 200ms;
-  o.read_timeout = 5s;
+  o.read_timeout = 1500ms;
   auto agent = make_agent(o);
   auto start = std::chrono::steady_clock::now();
   auto r = agent->get(fakes_->url("NO_HANDSHAKE", "/"));
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.outcome, HttpOutcome::TransportFailed);
   EXPECT_GE(took, 180ms);
-  EXPECT_LT(took, 2s);
+  if (win32_fakes::running_under_wine()) {
+    // Wine bounds the handshake by the wait for the answer as it stood when
+    // the request was sent, which is the read time-out.
+    std::cout << "[   NOTE   ] under Wine the handshake ends after the read time-out\n";
+    EXPECT_LT(took, o.read_timeout + 1s);
+  } else {
+    EXPECT_LT(took, 1s);
+  }
 }
 
 TEST_F(WinHttpAgent, StalledBodyIsABodyFailureWithTheStatusKept) {
