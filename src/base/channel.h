@@ -87,8 +87,11 @@ class Sender {
   }
   void detach() {
     if (!core_) return;
-    std::lock_guard lock(core_->mutex);
-    if (--core_->senders == 0) core_->readable.notify_all();
+    {
+      std::lock_guard lock(core_->mutex);
+      if (--core_->senders == 0) core_->readable.notify_all();
+    }
+    // Only after unlocking: this may be the last reference to the core and its mutex.
     core_.reset();
   }
 

@@ -79,3 +79,14 @@ TEST(Channel, OneSlotChannelHoldsOneValue) {
   { auto gone = std::move(rx); }
   blocked.join();
 }
+
+TEST(Channel, LastSenderGoingAfterTheReceiverReleasesTheChannelCleanly) {
+  // The last sender frees the shared core; it must not still hold the core's lock then.
+  for (int round = 0; round < 100; ++round) {
+    auto [tx, rx] = base::channel<int>();
+    std::thread receiver_side([rx = std::move(rx)]() mutable { (void)rx.try_recv(); });
+    receiver_side.join();
+    std::thread sender_side([tx = std::move(tx)]() mutable { tx.send(round); });
+    sender_side.join();
+  }
+}
