@@ -86,7 +86,7 @@ TEST(Channel, LastSenderGoingAfterTheReceiverReleasesTheChannelCleanly) {
     auto [tx, rx] = base::channel<int>();
     std::thread receiver_side([rx = std::move(rx)]() mutable { (void)rx.try_recv(); });
     receiver_side.join();
-    std::thread sender_side([tx = std::move(tx)]() mutable { tx.send(round); });
+    std::thread sender_side([tx = std::move(tx), round]() mutable { tx.send(round); });
     sender_side.join();
   }
 }
