@@ -26,6 +26,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ -f "$WINEPREFIX/system.reg" ] || { @VORLINK_WINE_BOOT@ -i >/dev/null 2>&1; @VORLINK_WINESERVER@ -w; }
   ) 9>"$WINEPREFIX.lock"
 fi
+# Wine's background services start with the first program of a server and
+# keep its output open; start them here, on nothing, so that whoever reads a
+# test program's output is not kept waiting.
+(
+  flock 9
+  if @VORLINK_WINESERVER@ -p60 >/dev/null 2>&1; then
+    "@VORLINK_WINE@" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+  fi
+) 9>"$WINEPREFIX.lock"
 exec "@VORLINK_WINE@" "$@"
 ]=] @ONLY)
 file(CHMOD ${VORLINK_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
