@@ -65,12 +65,6 @@ linux_assumptions=(
   'ConfigFile\.SaveIntoAMissingFolderFails$'                        # expects the Linux error text
   '^Pages\.'                                                        # drives the build machine's Chromium
   'IconMapCandidates\.WorkingDirectoryFirstThenBesideTheExecutable$' # reads /proc/self/exe
-  # Crash on Windows: base::Sender::detach drops the last reference to the
-  # channel core while its lock_guard still holds the core's mutex, so the
-  # unlock touches freed memory (harmless-looking with glibc, a page fault with
-  # winpthreads). These go once the reset moves out of the locked scope.
-  'PanelServerStart\.TakenPortLeavesAWorkingHandleWithoutServer$'
-  '^TrayCommand\.(ChannelKeepsEachProducersOrderAndOwnsTexts|SendWakesAWaitingWorkerAtOnce|SendingAfterTheWorkerHasGoneFailsQuietly)$'
 )
 excluded=$(IFS='|'; echo "${linux_assumptions[*]}")
 echo "== Windows tests under Wine (left out, Linux-only for now: ${#linux_assumptions[@]} patterns) =="

@@ -20,3 +20,5 @@ echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
 # GTK and fontconfig keep caches alive until exit; leaks are not tracked here.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build/asan
+echo "== Windows build and its tests under Wine =="
+tools/test-win32.sh build/win32
