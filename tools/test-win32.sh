@@ -25,11 +25,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
 fi
 wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-# One server for all the test processes: they start fast and never race to start it.
-"$wineserver_bin" -p || true  # already running for this prefix
-# Wine's own services start with the first program; let that happen before
-# the tests' time limits run.
-timeout 120 wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
 fakes_dir="$build/fakes-server"
 fakes_pid=
 cleanup() {
@@ -67,5 +62,14 @@ linux_assumptions=(
   'IconMapCandidates\.WorkingDirectoryFirstThenBesideTheExecutable$' # reads /proc/self/exe
 )
 excluded=$(IFS='|'; echo "${linux_assumptions[*]}")
+
+# One persistent server for all the test processes, started after wineboot's
+# has gone. Wine's own services start with the first program of a server and
+# keep that program's output open: start them here, on nothing, so that ctest
+# reading a test program's output is not kept waiting.
+"$wineserver_bin" -k 2>/dev/null || true
+"$wineserver_bin" -w 2>/dev/null || true
+"$wineserver_bin" -p
+timeout 120 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 echo "== Windows tests under Wine (left out, Linux-only for now: ${#linux_assumptions[@]} patterns) =="
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120 -E "$excluded"
