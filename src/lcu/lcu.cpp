@@ -32,12 +32,8 @@ base::Result<std::shared_ptr<LcuClient>> LcuClient::create(std::optional<std::st
 }
 
 base::Result<std::shared_ptr<LcuClient>> LcuClient::create(LcuOptions options) {
-  platform::HttpAgentOptions agent_options;
-  agent_options.accept_self_signed_loopback = true;
-  agent_options.follow_redirects = false;
-  agent_options.connect_timeout = options.connect_timeout;
-  agent_options.read_timeout = options.read_timeout;
-  auto agent = platform::HttpAgent::create(agent_options);
+  auto agent =
+      platform::HttpAgent::create(platform::loopback_agent_options(options.connect_timeout, options.read_timeout));
   if (!agent) return base::err("初始化 LCU TLS 失败: " + agent.error());
   if (!options.locator) options.locator = platform_locator();
   if (!options.clock) options.clock = &base::system_clock();

@@ -127,12 +127,8 @@ std::optional<ActiveGame> active_game_from(const AllGameData& data) {
 }
 
 base::Result<LiveClient> LiveClient::create(LiveClientOptions options) {
-  platform::HttpAgentOptions agent_options;
-  agent_options.accept_self_signed_loopback = true;
-  agent_options.follow_redirects = false;
-  agent_options.connect_timeout = options.connect_timeout;
-  agent_options.read_timeout = options.read_timeout;
-  auto agent = platform::HttpAgent::create(agent_options);
+  auto agent =
+      platform::HttpAgent::create(platform::loopback_agent_options(options.connect_timeout, options.read_timeout));
   if (!agent) return base::err("初始化本地 TLS 连接器失败: " + agent.error());
   return LiveClient(std::move(options), std::move(*agent));
 }

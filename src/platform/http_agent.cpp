@@ -22,6 +22,15 @@ std::string_view url_scheme(std::string_view url) {
 }
 }  // namespace
 
+HttpAgentOptions loopback_agent_options(base::Millis connect_timeout, base::Millis read_timeout) {
+  HttpAgentOptions options;
+  options.connect_timeout = connect_timeout;
+  options.read_timeout = read_timeout;
+  options.accept_self_signed_loopback = true;
+  options.follow_redirects = false;
+  return options;
+}
+
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const auto& h : headers) {
     if (iequals(h.name, name)) return h.value;

@@ -56,6 +56,10 @@ struct HttpAgentOptions {
   std::string user_agent;
 };
 
+// An agent that talks only to the game's own servers on 127.0.0.1 (client
+// API, Live Client Data API): self-signed certificates taken, no redirect.
+HttpAgentOptions loopback_agent_options(base::Millis connect_timeout, base::Millis read_timeout);
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;

@@ -36,15 +36,6 @@ platform::HttpAgentOptions gateway_agent_options(const SgpFetcherOptions& o) {
   return a;
 }
 
-platform::HttpAgentOptions loopback_agent_options(const SgpFetcherOptions& o) {
-  platform::HttpAgentOptions a;
-  a.connect_timeout = o.connect_timeout;
-  a.read_timeout = o.read_timeout;
-  a.accept_self_signed_loopback = true;
-  a.follow_redirects = false;
-  return a;
-}
-
 std::vector<platform::HttpHeader> bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
 std::optional<nlohmann::json> parse_body(const platform::HttpResponse& response) {
@@ -75,7 +66,8 @@ SgpFetcher::SgpFetcher(SgpFetcherOptions options)
       clock_(options_.clock ? options_.clock : &base::system_clock()),
       sleeper_(options_.sleeper ? options_.sleeper : &base::system_sleeper()),
       agent_(build_agent(gateway_agent_options(options_))),
-      loopback_agent_(build_agent(loopback_agent_options(options_))) {
+      loopback_agent_(
+          build_agent(platform::loopback_agent_options(options_.connect_timeout, options_.read_timeout))) {
   mmr_profiles.value = load_mmr_profiles(profile_path());
 }
 

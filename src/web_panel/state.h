@@ -77,9 +77,10 @@ void write_json(base::JsonWriter& out, const AppStatusDto& status);
 // A value behind its own mutex.
 template <class T>
 struct Locked {
-  explicit Locked(T initial = T()) : value(std::move(initial)) {}
+  Locked() = default;
+  explicit Locked(T initial) : value(std::move(initial)) {}
   mutable std::mutex mutex;
-  T value;
+  T value{};
 };
 
 // The database cell: readers copy the reference out and let go at once.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/socket.h"
 
 namespace web_panel::testing {
@@ -59,7 +61,10 @@ inline RawReply exchange_parts(uint16_t port, std::initializer_list<std::string_
   for (auto part : parts) {
     if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     first = false;
-    conn->send_all(part);
+    if (!conn->send_all(part)) {
+      ADD_FAILURE() << "the request could not be sent";
+      return {};
+    }
   }
   return split_reply(read_to_end(*conn));
 }
