@@ -10,6 +10,7 @@
 
 #include "app/files.h"
 #include "base/thread.h"
+#include "base/utf8_path.h"
 #include "config/config.h"
 #include "lcu/lcu.h"
 #include "live_client/live_client.h"
@@ -112,7 +113,8 @@ void run_backend_worker(UiProxy ui, ReadySender ready) {
   state.config = std::move(config.value());
 
   const auto data = state.base_dir / "data";
-  auto db = matcher::AugmentDatabase::load((data / "augments.json").string(), (data / "stats.json").string());
+  auto db = matcher::AugmentDatabase::load(base::path_to_utf8(data / "augments.json"),
+                                           base::path_to_utf8(data / "stats.json"));
   if (!db.ok()) {
     log(state, "[错误] " + db.error());
     ui.send(UiEvent::exit());

@@ -3,16 +3,12 @@
 #include <cmath>
 
 #include "base/json_writer.h"
+#include "base/utf8_path.h"
 #include "config/replace_file.h"
 
 namespace config {
 
 namespace {
-
-std::string display_path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 void write_region(base::JsonWriter& w, const CardRegion& region) {
   w.begin_object();
@@ -146,7 +142,7 @@ base::Result<std::string> render_config(const Config& c) {
 
 base::Result<Config> Config::load(const std::filesystem::path& path) {
   auto text = base::json::read_utf8_file(path);
-  if (!text) return base::err("无法读取配置文件 " + display_path(path) + ": " + text.error());
+  if (!text) return base::err("无法读取配置文件 " + base::path_to_utf8(path) + ": " + text.error());
   auto parsed = parse_config(*text);
   if (!parsed) return base::err("解析配置文件失败: " + parsed.error());
   return parsed;

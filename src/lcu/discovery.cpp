@@ -1,6 +1,7 @@
 #include "lcu/discovery.h"
 
 #include "base/unicode.h"
+#include "base/utf8_path.h"
 
 namespace lcu {
 
@@ -114,17 +115,17 @@ std::vector<std::filesystem::path> lockfile_candidates(const std::optional<std::
                                                        const std::vector<std::string>& fixed_paths) {
   std::vector<std::filesystem::path> out;
   if (lockfile_override) {
-    std::filesystem::path given(*lockfile_override);
+    const std::filesystem::path given = base::path_from_utf8(*lockfile_override);
     out.push_back(given.filename() == "lockfile" ? given : given / "lockfile");
   }
   for (const auto& raw : install_folders) {
     auto folder = clean_install_folder(raw);
     if (!folder) continue;
-    std::filesystem::path base(*folder);
-    out.push_back(base / "LeagueClient" / "lockfile");
-    out.push_back(base / "lockfile");
+    const std::filesystem::path install = base::path_from_utf8(*folder);
+    out.push_back(install / "LeagueClient" / "lockfile");
+    out.push_back(install / "lockfile");
   }
-  for (const auto& fixed : fixed_paths) out.emplace_back(fixed);
+  for (const auto& fixed : fixed_paths) out.push_back(base::path_from_utf8(fixed));
   return out;
 }
 

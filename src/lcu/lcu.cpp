@@ -1,21 +1,13 @@
 #include "lcu/lcu.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "base/utf8_path.h"
+#include "platform/shared_file.h"
 
 namespace lcu {
 
 namespace {
-
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
 
 std::optional<nlohmann::json> parse_json(const std::string& body) {
   auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
@@ -63,7 +55,7 @@ std::optional<Credentials> LcuClient::get_credentials() const {
 
 std::optional<Credentials> LcuClient::discover() const {
   if (auto lockfile = find_lockfile()) {
-    if (auto text = read_text_file(*lockfile)) {
+    if (auto text = platform::read_file_shared(*lockfile)) {
       if (auto pair = parse_lockfile(*text)) return pair;
     }
   }
@@ -82,7 +74,7 @@ std::optional<std::filesystem::path> LcuClient::find_lockfile() const {
 
 std::optional<std::string> LcuClient::detected_lockfile_path() const {
   if (auto pair = get_credentials()) return "LCU已连接 (端口 " + pair->port + ")";
-  if (auto lockfile = find_lockfile()) return lockfile->string() + " (国服需管理员运行以读取选人)";
+  if (auto lockfile = find_lockfile()) return base::path_to_utf8(*lockfile) + " (国服需管理员运行以读取选人)";
   return std::nullopt;
 }
 

@@ -3,25 +3,17 @@
 #include <filesystem>
 
 #include "base/json_strict.h"
+#include "base/utf8_path.h"
 #include "matcher/readers.h"
 
 namespace matcher {
-namespace {
-
-// Paths are UTF-8 text on every platform.
-std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-}  // namespace
-
 base::Result<AugmentDatabase> AugmentDatabase::load(std::string augments_path, std::string stats_path) {
-  auto augments_text = base::json::read_utf8_file(utf8_path(augments_path));
+  auto augments_text = base::json::read_utf8_file(base::path_from_utf8(augments_path));
   if (!augments_text) return base::err("无法读取沃林词库 " + augments_path + ": " + augments_text.error());
   auto augments_file = base::json::parse<AugmentsFile>(*augments_text);
   if (!augments_file) return base::err("解析词库失败: " + augments_file.error());
 
-  auto stats_text = base::json::read_utf8_file(utf8_path(stats_path));
+  auto stats_text = base::json::read_utf8_file(base::path_from_utf8(stats_path));
   if (!stats_text) return base::err("无法读取统计数据 " + stats_path + ": " + stats_text.error());
   auto stats_file = base::json::parse<StatsFile>(*stats_text);
   if (!stats_file) return base::err("解析统计数据失败: " + stats_file.error());
