@@ -44,15 +44,24 @@ constexpr const char* kWindowClass = "VorlinkTolvyOverlayClass";
 // connection go to whoever handled them before.
 // The last error code seen on each overlay connection is kept for the
 // checks made right after creating the window.
-std::mutex g_displays_mutex;
-std::map<Display*, int> g_overlay_displays;
+// Never destroyed: an overlay thread may still release its display while the
+// process runs its static destructors.
+struct OverlayDisplays {
+  std::mutex mutex;
+  std::map<Display*, int> last_error;
+};
+OverlayDisplays& overlay_displays() {
+  static auto* displays = new OverlayDisplays;
+  return *displays;
+}
 XErrorHandler g_previous_handler = nullptr;
 
 int on_x_error(Display* display, XErrorEvent* event) {
   {
-    std::lock_guard lock(g_displays_mutex);
-    auto found = g_overlay_displays.find(display);
-    if (found != g_overlay_displays.end()) {
+    auto& displays = overlay_displays();
+    std::lock_guard lock(displays.mutex);
+    auto found = displays.last_error.find(display);
+    if (found != displays.last_error.end()) {
       found->second = event->error_code;
       return 0;
     }
@@ -66,8 +75,9 @@ void adopt_display(Display* display) {
   // A lost connection marks the display dead instead of exiting the process;
   // the loop then sees the hang-up and the overlay thread ends.
   XSetIOErrorExitHandler(display, [](Display*, void*) {}, nullptr);
-  std::lock_guard lock(g_displays_mutex);
-  g_overlay_displays[display] = Success;
+  auto& displays = overlay_displays();
+  std::lock_guard lock(displays.mutex);
+  displays.last_error[display] = Success;
 }
 
 // Waits for the server to handle every request so far; the error text of the
@@ -76,8 +86,9 @@ std::optional<std::string> sync_error(Display* display) {
   XSync(display, False);
   int code = Success;
   {
-    std::lock_guard lock(g_displays_mutex);
-    code = std::exchange(g_overlay_displays[display], Success);
+    auto& displays = overlay_displays();
+    std::lock_guard lock(displays.mutex);
+    code = std::exchange(displays.last_error[display], Success);
   }
   if (code == Success) return std::nullopt;
   char text[256] = {};
@@ -87,8 +98,9 @@ std::optional<std::string> sync_error(Display* display) {
 
 void release_display(Display* display) {
   {
-    std::lock_guard lock(g_displays_mutex);
-    g_overlay_displays.erase(display);
+    auto& displays = overlay_displays();
+    std::lock_guard lock(displays.mutex);
+    displays.last_error.erase(display);
   }
   XCloseDisplay(display);
 }
