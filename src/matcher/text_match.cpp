@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "base/unicode.h"
 #include "matcher/database.h"
@@ -25,13 +26,44 @@ void lower_in_place(std::u32string& text) {
   }
 }
 
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The next scalar, decoding ASCII and well-formed three-byte sequences (every
+// CJK ideograph) in line; anything else goes to the general decoder.
+char32_t next_scalar_fast(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  if ((lead & 0xF0) == 0xE0 && pos + 2 < text.size()) {
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    const auto third = static_cast<unsigned char>(text[pos + 2]);
+    if (is_continuation(second) && is_continuation(third)) {
+      const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | char32_t(third & 0x3F);
+      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+        pos += 3;
+        return c;
+      }
+    }
+  }
+  return base::next_scalar(text, pos);
+}
+
+bool is_ascii_alphanumeric(char32_t c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
 void normalize_into(std::string_view text, std::u32string& out) {
-  out.clear();
+  out.resize(text.size());  // never fewer bytes than scalars
+  std::size_t kept_count = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    char32_t c = base::next_scalar(text, pos);
-    if (is_cjk_unified(c) || base::is_alphanumeric(c)) out.push_back(c);
+    const char32_t c = next_scalar_fast(text, pos);
+    const bool kept = c < 0x80 ? is_ascii_alphanumeric(c) : is_cjk_unified(c) || base::is_alphanumeric(c);
+    if (kept) out[kept_count++] = c;
   }
+  out.resize(kept_count);
   lower_in_place(out);
 }
 
@@ -60,8 +92,17 @@ std::size_t levenshtein(std::u32string_view a, std::u32string_view b, std::vecto
   return prev[b.size()];
 }
 
+float edit_overlap_score(float d, float k, float longer, float lc) {
+  const float w = 0.65f * (1.0f - d / longer) + 0.35f * (k / lc);
+  return std::clamp(w, 0.0f, 1.0f);
+}
+
+// The candidate's score, or -1 when that score cannot be above `floor`: the
+// edit distance is at least the length difference, and every f32 step of the
+// score is monotonic, so that bound is exact and the distance is worked out
+// only for candidates that may matter.
 float score_candidate(std::u32string_view q, std::u32string_view c, std::vector<uint32_t>& prev,
-                      std::vector<uint32_t>& cur) {
+                      std::vector<uint32_t>& cur, float floor = -1.0f) {
   if (q == c) return 1.0f;
   const float lq = static_cast<float>(q.size());
   const float lc = static_cast<float>(c.size());
@@ -70,14 +111,15 @@ float score_candidate(std::u32string_view q, std::u32string_view c, std::vector<
   if (q.find(c) != std::u32string_view::npos || c.find(q) != std::u32string_view::npos) {
     return 0.8f + 0.2f * (shorter / longer);
   }
-  const float d = static_cast<float>(levenshtein(q, c, prev, cur));
   std::size_t overlap = 0;
   for (char32_t ch : c) {
     if (q.find(ch) != std::u32string_view::npos) ++overlap;
   }
   const float k = static_cast<float>(overlap);
-  float w = 0.65f * (1.0f - d / longer) + 0.35f * (k / lc);
-  return std::clamp(w, 0.0f, 1.0f);
+  const float upper = edit_overlap_score(longer - shorter, k, longer, lc);
+  if (upper <= floor) return -1.0f;
+  const float d = static_cast<float>(levenshtein(q, c, prev, cur));
+  return edit_overlap_score(d, k, longer, lc);
 }
 
 
@@ -152,7 +194,12 @@ std::optional<MatchedAugment> AugmentDatabase::match_ocr_text(std::string_view t
   float best_score = 0.0f;
   const auto score_text = [&](std::string_view source, float& v) {
     normalize_into(source, candidate);
-    if (!candidate.empty()) v = std::max(v, score_candidate(q, candidate, prev, cur));
+    if (candidate.empty()) return;
+    // A score not above this changes nothing: it is not above the augment's
+    // own so far, or not above the best augment's, or below the threshold.
+    const float needed =
+        std::max(v, best ? best_score : std::nextafter(threshold, -std::numeric_limits<float>::infinity()));
+    v = std::max(v, score_candidate(q, candidate, prev, cur, needed));
   };
   for (const auto& entry : augments) {
     float v = 0.0f;
