@@ -163,6 +163,8 @@ class GtkUi final : public UiToolkit, public UiWindows {
     gtk_window_set_accept_focus(hud, FALSE);
     gtk_window_set_focus_on_map(hud, FALSE);
     gtk_window_set_type_hint(hud, GDK_WINDOW_TYPE_HINT_UTILITY);
+    // The HUD lives as long as the program: a close request is ignored.
+    g_signal_connect(window, "delete-event", G_CALLBACK(gtk_true), nullptr);
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
       gtk_widget_set_visual(window, rgba);
     }

@@ -150,6 +150,19 @@ class XServer {
     return count;
   }
 
+  // What a window manager sends when the user clicks a window's close button.
+  void request_close(Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
   bool viewable(Window w) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable;
@@ -224,6 +237,27 @@ TEST(Program, WindowsStartHiddenThenTheMainWindowShowsOnceAndTheHudTakesNoInput)
   XGetInputFocus(x.get(), &focus, &revert);
   EXPECT_NE(focus, hud);
   EXPECT_FALSE(program.wait_exit(0ms).has_value()) << "the program ended on its own";
+}
+
+TEST(Program, ClosingTheMainWindowHidesItAndTheHudIsNeverClosed) {
+  XServer x;
+  ASSERT_NE(x.get(), nullptr) << "needs an X display";
+  ProgramDir dir;
+  Process program(dir);
+  ASSERT_TRUE(program.started());
+  Window main_window = x.wait_window(app::kMainWindowTitle, 20s);
+  Window hud = x.wait_window(app::kHudWindowTitle, 5s);
+  ASSERT_NE(main_window, 0u);
+  ASSERT_NE(hud, 0u);
+  ASSERT_TRUE(wait_until([&] { return x.viewable(main_window); }, 10s)) << "main window never shown";
+
+  x.request_close(hud);
+  x.request_close(main_window);
+  EXPECT_TRUE(wait_until([&] { return !x.viewable(main_window); }, 5s)) << "closing hides the main window";
+  // Both requests have been handled once the main window is hidden.
+  EXPECT_EQ(x.find_window(app::kHudWindowTitle), hud) << "the HUD window must outlive a close request";
+  EXPECT_EQ(x.find_window(app::kMainWindowTitle), main_window);
+  EXPECT_FALSE(program.wait_exit(0ms).has_value()) << "a close request ended the program";
 }
 
 TEST(Program, SecondInstanceAsksTheFirstToShowAndExits) {
