@@ -8,8 +8,13 @@ root=$(pwd)
 build=${1:-build/win32}
 jobs=$(nproc)
 
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null || ! command -v Xvfb >/dev/null; then
   tools/install-deps.sh
+fi
+# Wine and every Windows test program share one virtual X screen of their own,
+# for the tests that open windows or read the screen.
+if [ -z "${VORLINK_WIN32_SCREEN:-}" ]; then
+  VORLINK_WIN32_SCREEN=1 exec tools/with-xvfb.sh "$0" "$@"
 fi
 
 echo "== Windows build (mingw-w64) =="
