@@ -14,7 +14,7 @@ fi
 # Wine and every Windows test program share one virtual X screen of their own,
 # for the tests that open windows or read the screen.
 if [ -z "${VORLINK_WIN32_SCREEN:-}" ]; then
-  VORLINK_WIN32_SCREEN=1 exec tools/with-xvfb.sh "$0" "$@"
+  VORLINK_WIN32_SCREEN=1 exec tools/with-xvfb.sh "$root/tools/test-win32.sh" "$@"
 fi
 
 echo "== Windows build (mingw-w64) =="
