@@ -17,8 +17,8 @@ run_ctest() {
 echo "== tests =="
 run_ctest build/release
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
-# GTK and fontconfig keep caches alive until exit; leaks are not tracked here.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build/asan
+# Leaks are tracked, except in fontconfig's caches, which live until exit.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
 echo "== Windows build and its tests under Wine =="
 tools/test-win32.sh build/win32
