@@ -236,6 +236,10 @@ TEST(Program, WindowsStartHiddenThenTheMainWindowShowsOnceAndTheHudTakesNoInput)
   int revert = 0;
   XGetInputFocus(x.get(), &focus, &revert);
   EXPECT_NE(focus, hud);
+
+  // Per-user folders, never the shared temporary folder.
+  EXPECT_TRUE(fs::exists(dir.root() / "runtime" / "Global_VorlinkTolvyHelper_SingleInstance_v1.lock"));
+  EXPECT_TRUE(fs::is_directory(dir.root() / "cache" / app::kWebViewDataFolder));
   EXPECT_FALSE(program.wait_exit(0ms).has_value()) << "the program ended on its own";
 }
 
