@@ -53,5 +53,28 @@ TEST(SingleInstance, AnotherProcessSeesTheNameTaken) {
   EXPECT_EQ(child->exit_code, static_cast<int>(InstanceClaim::AlreadyRunning) + 10) << child->standard_output;
 }
 
+// A copy started with other rights (the program asks for administrator rights)
+// cannot open the running copy's mutex: that is still a running copy, not a
+// reason to start a second one.
+TEST(SingleInstance, AMutexThisProcessMayNotOpenMeansARunningCopy) {
+  const std::string name = unique_name("guarded");
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ACL empty_acl;
+  ASSERT_TRUE(InitializeAcl(&empty_acl, sizeof empty_acl, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &empty_acl, FALSE));  // nobody may open it
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HANDLE guarded = CreateMutexW(&attributes, FALSE, std::wstring(name.begin(), name.end()).c_str());
+  ASSERT_NE(guarded, nullptr) << GetLastError();
+  HANDLE reopened = OpenMutexW(SYNCHRONIZE, FALSE, std::wstring(name.begin(), name.end()).c_str());
+  if (reopened) {
+    CloseHandle(reopened);
+    CloseHandle(guarded);
+    GTEST_SKIP() << "this system does not check the rights of named objects";
+  }
+  EXPECT_EQ(claim_single_instance(name), InstanceClaim::AlreadyRunning);
+  CloseHandle(guarded);
+}
+
 }  // namespace
 }  // namespace platform
