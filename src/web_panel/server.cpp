@@ -188,7 +188,10 @@ std::shared_ptr<WebPanelHandle> WebPanelHandle::start(PanelServices services, Ap
   state->base = ConnContext{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
                             std::move(icons), std::move(services.commands), port};
   state->options = std::move(options);
-  base::spawn_detached("web_accept", [state] { accept_loop(*state); });
+  // Without its accept thread the panel would name a port nobody serves.
+  if (!base::spawn_detached("web_accept", [state] { accept_loop(*state); })) {
+    throw base::Panic("failed to spawn thread");
+  }
   return std::make_shared<WebPanelHandle>(std::move(cells), port);
 }
 
