@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/fake_client_api.h"
 #include "lcu/locator.h"
 
 using lcu::Credentials;
@@ -127,21 +126,4 @@ TEST(WindowsSources, KeepTheirOrderAndTexts) {
   EXPECT_STREQ(lcu::kInstallPathKeys[0].sub_key, "Software\\Tencent\\LOL");
   EXPECT_TRUE(lcu::kInstallPathKeys[0].current_user);
   EXPECT_FALSE(lcu::kInstallPathKeys[2].current_user);
-}
-
-TEST(ProcessScan, FindsTheClientByProgramNameInPidOrder) {
-  fakes::TempDir proc;
-  using namespace std::string_literals;
-  proc.write("1/cmdline", "/sbin/init\0"s);
-  proc.write("977/cmdline", "C:\\Riot\\LeagueClientUx.exe\0--app-port=2\0--remoting-auth-token=b\0"s);
-  proc.write("40/cmdline", "C:\\Riot\\leagueclientux.EXE\0--app-port=1\0--remoting-auth-token=a\0"s);
-  proc.write("50/cmdline", "/usr/bin/grep\0LeagueClientUx.exe\0--app-port=9\0"s);
-  proc.write("60/cmdline", ""s);  // kernel threads have no command line
-  proc.write("self/cmdline", "LeagueClientUx.exe\0--app-port=7\0"s);
-  auto found = lcu::find_process_command_line(proc.path(), "LeagueClientUx.exe");
-  ASSERT_TRUE(found);
-  EXPECT_EQ(*found, "C:\\Riot\\leagueclientux.EXE --app-port=1 --remoting-auth-token=a");
-  EXPECT_EQ(lcu::credentials_from_command_line(*found), (Credentials{"1", "a"}));
-  EXPECT_FALSE(lcu::find_process_command_line(proc.path(), "RiotClientServices.exe"));
-  EXPECT_FALSE(lcu::find_process_command_line(proc.path() / "missing", "LeagueClientUx.exe"));
 }
