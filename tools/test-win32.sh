@@ -61,10 +61,7 @@ linux_assumptions=(
   'FilesTest\.BaseDirIsTheWorkingDirectoryWhenItHoldsConfigJson$'  # makes a symbolic link: Wine has none
   # death test: Windows re-runs the fixture in a new process, whose folder has another name
   'FilesTest\.AnUncaughtExceptionEndsTheProcessWithCode101AfterTheRecord$'
-  'ConfigFile\.FailedSaveKeepsTheOldFile$'                          # expects the Linux error text
-  'ConfigFile\.SaveIntoAMissingFolderFails$'                        # expects the Linux error text
   '^Pages\.'                                                        # drives the build machine's Chromium
-  'IconMapCandidates\.WorkingDirectoryFirstThenBesideTheExecutable$' # reads /proc/self/exe
 )
 excluded=$(IFS='|'; echo "${linux_assumptions[*]}")
 

@@ -22,6 +22,17 @@ std::string read_bytes(const fs::path& path) {
   return out.str();
 }
 
+// The cause is the system's own text: Linux's is checked word for word.
+void expect_save_failure(const std::string& error, const std::string& linux_cause) {
+#ifdef _WIN32
+  (void)linux_cause;
+  EXPECT_EQ(error.rfind("保存配置失败: ", 0), 0u) << error;
+  EXPECT_GT(error.size(), std::string("保存配置失败: ").size()) << "the cause is missing";
+#else
+  EXPECT_EQ(error, "保存配置失败: " + linux_cause);
+#endif
+}
+
 void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -240,7 +251,7 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFile) {
   fs::create_directory(config::temporary_path_for(path));
   auto saved = c.save(path);
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), "保存配置失败: Is a directory");
+  expect_save_failure(saved.error(), "Is a directory");
   EXPECT_EQ(read_bytes(path), old);
 }
 
@@ -260,7 +271,7 @@ TEST_F(ConfigFile, SaveIntoAMissingFolderFails) {
   auto c = *config::Config::load(data("required_only.json"));
   auto saved = c.save(dir_ / "absent" / "config.json");
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), "保存配置失败: No such file or directory");
+  expect_save_failure(saved.error(), "No such file or directory");
 }
 
 TEST_F(ConfigFile, NonFiniteNumbersAreNotWrittenAsAnUnreadableFile) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/paths.h"
+
 namespace web_panel {
 namespace {
 
@@ -124,7 +126,8 @@ TEST(IconMapCandidates, WorkingDirectoryFirstThenBesideTheExecutable) {
   ASSERT_EQ(candidates.size(), 2u);
   EXPECT_EQ(candidates[0], std::filesystem::current_path() / "data" / "icon_map.json");
   EXPECT_EQ(candidates[1].filename(), "icon_map.json");
-  EXPECT_EQ(candidates[1].parent_path().parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+  ASSERT_TRUE(platform::executable_path());
+  EXPECT_EQ(candidates[1].parent_path().parent_path(), platform::executable_path()->parent_path());
 }
 
 }  // namespace
