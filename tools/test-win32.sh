@@ -58,9 +58,6 @@ export VORLINK_WIN32_FAKES="$fakes_env"
 # Tests of the portable modules that still assume Linux, each with its reason;
 # an entry goes when its test is made portable or renamed *_linux_test.cpp.
 linux_assumptions=(
-  'FilesTest\.BaseDirIsTheWorkingDirectoryWhenItHoldsConfigJson$'  # makes a symbolic link: Wine has none
-  # death test: Windows re-runs the fixture in a new process, whose folder has another name
-  'FilesTest\.AnUncaughtExceptionEndsTheProcessWithCode101AfterTheRecord$'
   '^Pages\.'                                                        # drives the build machine's Chromium
 )
 excluded=$(IFS='|'; echo "${linux_assumptions[*]}")

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -44,11 +46,32 @@ class RecordingPanel : public base::LogMirror {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("files_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A death test's child on Windows is a new process running this fixture
+    // again: it takes the folder its parent made, passed on in the environment.
+    const std::string variable = "VORLINK_FILES_TEST_DIR_" + name;
+    if (const char* inherited = std::getenv(variable.c_str()); inherited && is_death_test_child()) {
+      dir_ = inherited;
+    } else {
+      dir_ = fs::temp_directory_path() / ("files_test_" + std::to_string(::getpid()) + "_" + name);
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      set_environment(variable, dir_.string());
+    }
     previous_cwd_ = fs::current_path();
+  }
+  static bool is_death_test_child() {
+    for (const auto& argument : ::testing::internal::GetArgvs()) {
+      if (argument.rfind("--gtest_internal_run_death_test", 0) == 0) return true;
+    }
+    return false;
+  }
+  static void set_environment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value.c_str());
+#else
+    setenv(name.c_str(), value.c_str(), 1);
+#endif
   }
   void TearDown() override {
     fs::current_path(previous_cwd_);
@@ -93,7 +116,12 @@ TEST_F(FilesTest, BaseDirIsTheWorkingDirectoryWhenItHoldsConfigJson) {
   fs::create_directory(dir_ / "config.json");
   EXPECT_EQ(fs::canonical(app::base_dir()), fs::canonical(dir_));
   fs::remove(dir_ / "config.json");
-  fs::create_symlink(dir_ / "nowhere.json", dir_ / "config.json");
+  std::error_code no_links;
+  fs::create_symlink(dir_ / "nowhere.json", dir_ / "config.json", no_links);
+  if (no_links) {
+    std::cout << "no symbolic links on this system (" << no_links.message() << "): the dangling link is not tried\n";
+    return;
+  }
   EXPECT_EQ(fs::canonical(app::base_dir()), fs::canonical(exe_dir));
 }
 
