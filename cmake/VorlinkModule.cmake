@@ -82,7 +82,12 @@ function(vorlink_test name)
   if(VORLINK_PLATFORM STREQUAL "linux" AND test_dir_name IN_LIST VORLINK_DISPLAY_TEST_DIRS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${VORLINK_SOURCE_ROOT}/tools/with-xvfb.sh)
   endif()
-  set(props LABELS "${T_LABELS}")
+  # An empty LABELS value would vanish from the list and make the next
+  # property name its value (RUN_SERIAL turned into a label).
+  set(props)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

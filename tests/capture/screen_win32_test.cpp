@@ -1,0 +1,151 @@
+// Screen copies of real windows painted through GDI.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "capture/capture.h"
+#include "capture/win32_test_window.h"
+#include "fakes/win32_fakes.h"
+
+namespace capture {
+namespace {
+
+using test_win32::TestWindow;
+
+// A pattern in which every pixel differs from its neighbours in all three colours.
+CapturedImage pattern(int width, int height) {
+  CapturedImage image;
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.data.push_back(static_cast<uint8_t>(x * 7 + y * 3));
+      image.data.push_back(static_cast<uint8_t>(x * 5 + y * 11 + 40));
+      image.data.push_back(static_cast<uint8_t>(x * 13 + y * 2 + 90));
+      image.data.push_back(0);
+    }
+  }
+  return image;
+}
+
+// The colour bytes of pixel (x, y); the fourth byte carries no meaning.
+std::array<uint8_t, 3> bgr(const CapturedImage& image, int x, int y) {
+  const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+  return {p[0], p[1], p[2]};
+}
+
+bool same_colours(const CapturedImage& a, const CapturedImage& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (bgr(a, x, y) != bgr(b, x, y)) return false;
+    }
+  }
+  return true;
+}
+
+// Paints the window and waits until the screen shows it: Wine hands a
+// window's pixels to the X server on its own schedule.
+void show(TestWindow& window, const config::ScreenRect& on_screen, const CapturedImage& painted) {
+  window.paint(painted);
+  const bool shown = TestWindow::pump_until([&] {
+    const auto got = capture_rect(on_screen);
+    return got.ok() && same_colours(*got, painted);
+  });
+  ASSERT_TRUE(shown) << "the painted window never appeared on the screen";
+}
+
+void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
+                   int want_x, int want_y, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(bgr(got, got_x + x, got_y + y), bgr(want, want_x + x, want_y + y))
+          << "pixel " << got_x + x << "," << got_y + y;
+    }
+  }
+}
+
+void expect_black(const CapturedImage& got, int from_x, int from_y, int w, int h) {
+  for (int y = from_y; y < from_y + h; ++y) {
+    for (int x = from_x; x < from_x + w; ++x) {
+      ASSERT_EQ(bgr(got, x, y), (std::array<uint8_t, 3>{0, 0, 0})) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+TEST(ScreenCapture, WindowComesBackByteForByte) {
+  const CapturedImage painted = pattern(120, 50);
+  TestWindow window(300, 200, 120, 50);
+  ASSERT_NO_FATAL_FAILURE(show(window, {300, 200, 120, 50}, painted));
+
+  const auto whole = capture_rect({300, 200, 120, 50});
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  ASSERT_EQ(whole->width, 120);
+  ASSERT_EQ(whole->height, 50);
+  ASSERT_EQ(whole->data.size(), 120u * 50 * 4);
+  expect_region(*whole, 0, 0, painted, 0, 0, 120, 50);
+
+  // A rectangle inside the window: rows and columns line up.
+  const auto inner = capture_rect({317, 211, 31, 9});
+  ASSERT_TRUE(inner.ok()) << inner.error();
+  ASSERT_EQ(inner->data.size(), 31u * 9 * 4);
+  expect_region(*inner, 0, 0, painted, 17, 11, 31, 9);
+}
+
+TEST(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
+  const int screen_w = test_win32::screen_width();
+  const CapturedImage painted = pattern(50, 40);
+  TestWindow right(screen_w - 50, 100, 50, 40);
+  ASSERT_NO_FATAL_FAILURE(show(right, {screen_w - 50, 100, 50, 40}, painted));
+  TestWindow left(0, 300, 50, 40);
+  ASSERT_NO_FATAL_FAILURE(show(left, {0, 300, 50, 40}, painted));
+
+  const auto beyond_right = capture_rect({screen_w - 50, 100, 100, 40});
+  const auto beyond_left = capture_rect({-30, 290, 80, 50});
+  ASSERT_TRUE(beyond_right.ok()) << beyond_right.error();
+  ASSERT_TRUE(beyond_left.ok()) << beyond_left.error();
+  ASSERT_EQ(beyond_right->width, 100);
+  ASSERT_EQ(beyond_right->data.size(), 100u * 40 * 4);
+  ASSERT_EQ(beyond_left->data.size(), 80u * 50 * 4);
+  // Wine's screen context copies nothing at all when the source rectangle
+  // is not wholly on the screen (and still reports success), so there the
+  // on-screen part comes back black too.
+  if (win32_fakes::running_under_wine()) {
+    GTEST_SKIP() << "Wine copies nothing from a screen rectangle that leaves the screen";
+  }
+
+  // Half past the right edge.
+  expect_region(*beyond_right, 0, 0, painted, 0, 0, 50, 40);
+  expect_black(*beyond_right, 50, 0, 50, 40);
+  // Starting left of and above the screen.
+  expect_black(*beyond_left, 0, 0, 30, 50);
+  expect_black(*beyond_left, 30, 0, 50, 10);
+  expect_region(*beyond_left, 30, 10, painted, 0, 0, 50, 40);
+}
+
+TEST(ScreenCapture, RectangleEntirelyOffTheScreenIsAllBlack) {
+  const auto outside = capture_rect({-500, -500, 64, 32});
+  ASSERT_TRUE(outside.ok()) << outside.error();
+  ASSERT_EQ(outside->width, 64);
+  ASSERT_EQ(outside->height, 32);
+  ASSERT_EQ(outside->data.size(), 64u * 32 * 4);
+  expect_black(*outside, 0, 0, 64, 32);
+}
+
+TEST(ScreenCapture, BitmapTooLargeForGdiIsTheBitmapStepsError) {
+  // Card rectangles come from configured ratios and may saturate at the i32
+  // limits; such a capture is a missing capture, never the end of the program.
+  const config::ScreenRect rects[] = {{0, 0, 2'147'483'647, 2'147'483'647},
+                                      {-100, -100, 2'147'483'647, 1'610'612'736}};
+  for (const auto& rect : rects) {
+    const auto result = capture_rect(rect);
+    ASSERT_FALSE(result.ok()) << rect.w << "x" << rect.h;
+    EXPECT_EQ(result.error(), "CreateCompatibleBitmap 失败");
+  }
+  EXPECT_TRUE(capture_rect({0, 0, 4, 4}).ok());
+}
+
+}  // namespace
+}  // namespace capture
