@@ -15,6 +15,7 @@
 #include "overlay/overlay.h"
 #include "overlay/overlay_fixtures.h"
 #include "overlay/paint.h"
+#include "platform/wide_text_win32.h"
 
 namespace overlay {
 namespace {
@@ -58,7 +59,8 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
-// Overlay windows on the screen, found by their class and title.
+// This process's overlay windows, found by their class and title (other test
+// programs share the screen).
 std::vector<HWND> overlay_windows() {
   std::vector<HWND> found;
   EnumWindows(
@@ -67,13 +69,28 @@ std::vector<HWND> overlay_windows() {
         wchar_t title[64] = {};
         GetClassNameW(hwnd, name, 64);
         GetWindowTextW(hwnd, title, 64);
-        if (std::wstring(name) == kWindowClass && std::wstring(title) == kWindowTitle) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        if (process == GetCurrentProcessId() && std::wstring(name) == kWindowClass &&
+            std::wstring(title) == kWindowTitle) {
           reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
         }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// For failure messages: a window's class, title and process.
+std::string describe(HWND hwnd) {
+  wchar_t name[64] = {};
+  wchar_t title[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  GetWindowTextW(hwnd, title, 64);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  return platform::narrow(name) + " \"" + platform::narrow(title) + "\" of process " + std::to_string(process) +
+         (process == GetCurrentProcessId() ? " (this one)" : "");
 }
 
 // What the screen shows at one point, every window composed.
@@ -202,8 +219,8 @@ TEST_F(GameScreen, BadgesAreOnScreenAndClicksReachTheGameBelow) {
   EXPECT_EQ(screen_at(badge.box.right + 3, inside.y), kGameColor);
 
   // Never activated, and the point under the badge belongs to the game.
-  EXPECT_EQ(GetForegroundWindow(), game);
-  EXPECT_EQ(WindowFromPoint(inside), game);
+  EXPECT_EQ(GetForegroundWindow(), game) << describe(GetForegroundWindow());
+  EXPECT_EQ(WindowFromPoint(inside), game) << describe(WindowFromPoint(inside));
   ASSERT_TRUE(click_at(inside.x, inside.y, size));
   ASSERT_TRUE(eventually([] { return !g_presses.empty(); }, 2000ms)) << "the click did not reach the window below";
   EXPECT_EQ(g_presses[0].x, inside.x);
