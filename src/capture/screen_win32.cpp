@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "capture/screen.h"
+#include "platform/gdi_bitmap_win32.h"
 
 namespace capture {
 namespace {
@@ -73,19 +74,6 @@ class Selection {
   HGDIOBJ previous_;
 };
 
-// 32 bits per pixel as blue, green, red, unused; the negative height asks
-// for the top row first.
-BITMAPINFO top_down_bgrx(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 // A zero-filled buffer for the image, or false when no buffer can hold it.
 bool allocate_pixels(CapturedImage& image, const config::ScreenRect& rect) {
   try {
@@ -118,7 +106,7 @@ base::Result<CapturedImage> grab_screen(const config::ScreenRect& rect) {
 
   CapturedImage image;
   if (!allocate_pixels(image, rect)) return base::err("截屏缓冲区分配失败");
-  BITMAPINFO info = top_down_bgrx(rect.w, rect.h);
+  BITMAPINFO info = platform::top_down_bgrx_info(rect.w, rect.h);
   const bool read = copied && GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(rect.h),
                                         image.data.data(), &info, DIB_RGB_COLORS) != 0;
   if (!read) return base::err("BitBlt 或 GetDIBits 失败");

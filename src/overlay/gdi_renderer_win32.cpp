@@ -7,6 +7,7 @@
 
 #include "overlay/mascot.h"
 #include "overlay/paint.h"
+#include "platform/gdi_bitmap_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace overlay {
@@ -74,13 +75,7 @@ void draw(HDC dc, const TextLine& op, FontSet& fonts) {
 
 // The built-in picture as a top-down 32-bit section; null when it cannot be made.
 HBITMAP mascot_bitmap() {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kMascotSide;
-  info.bmiHeader.biHeight = -kMascotSide;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = platform::top_down_bgrx_info(kMascotSide, kMascotSide);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "capture/capture.h"
+#include "capture/test_pattern.h"
 #include "capture/x11_linux.h"
 #include "capture/x11_test_window.h"
 
@@ -19,28 +20,6 @@ extern char** environ;
 
 namespace capture {
 namespace {
-
-// A pattern in which every pixel differs from its neighbours in all three colours.
-CapturedImage pattern(int width, int height) {
-  CapturedImage image;
-  image.width = width;
-  image.height = height;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      image.data.push_back(static_cast<uint8_t>(x * 7 + y * 3));
-      image.data.push_back(static_cast<uint8_t>(x * 5 + y * 11 + 40));
-      image.data.push_back(static_cast<uint8_t>(x * 13 + y * 2 + 90));
-      image.data.push_back(0);
-    }
-  }
-  return image;
-}
-
-// The colour bytes of pixel (x, y); the fourth byte carries no meaning.
-std::array<uint8_t, 3> bgr(const CapturedImage& image, int x, int y) {
-  const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * image.width + x) * 4;
-  return {p[0], p[1], p[2]};
-}
 
 void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
                    int want_x, int want_y, int w, int h) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/capture.h"
+#include "capture/test_pattern.h"
 #include "capture/win32_test_window.h"
 #include "fakes/win32_fakes.h"
 
@@ -13,28 +14,6 @@ namespace capture {
 namespace {
 
 using test_win32::TestWindow;
-
-// A pattern in which every pixel differs from its neighbours in all three colours.
-CapturedImage pattern(int width, int height) {
-  CapturedImage image;
-  image.width = width;
-  image.height = height;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      image.data.push_back(static_cast<uint8_t>(x * 7 + y * 3));
-      image.data.push_back(static_cast<uint8_t>(x * 5 + y * 11 + 40));
-      image.data.push_back(static_cast<uint8_t>(x * 13 + y * 2 + 90));
-      image.data.push_back(0);
-    }
-  }
-  return image;
-}
-
-// The colour bytes of pixel (x, y); the fourth byte carries no meaning.
-std::array<uint8_t, 3> bgr(const CapturedImage& image, int x, int y) {
-  const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * image.width + x) * 4;
-  return {p[0], p[1], p[2]};
-}
 
 bool same_colours(const CapturedImage& a, const CapturedImage& b) {
   if (a.width != b.width || a.height != b.height) return false;
