@@ -44,7 +44,15 @@ class ProgramDir {
     fs::copy(fs::path(VORLINK_SOURCE_DIR) / "resources" / "config.json", root_ / "config.json");
     fs::copy(fs::path(VORLINK_SOURCE_DIR) / "data", root_ / "data", fs::copy_options::recursive);
   }
-  ~ProgramDir() { fs::remove_all(root_); }
+  // The web view's helper processes outlive a killed program for a moment and
+  // may still be writing their caches here: try again, never throw.
+  ~ProgramDir() {
+    std::error_code ignored;
+    for (int attempt = 0; attempt < 50 && fs::exists(root_, ignored); ++attempt) {
+      if (fs::remove_all(root_, ignored) != static_cast<std::uintmax_t>(-1) && !fs::exists(root_, ignored)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   const fs::path& root() const { return root_; }
 
   std::vector<std::string> environment() const {
