@@ -70,7 +70,7 @@ excluded=$(IFS='|'; echo "${linux_assumptions[*]}")
 "$wineserver_bin" -w 2>/dev/null || true
 "$wineserver_bin" -p
 timeout 120 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
-echo "== Windows tests under Wine (left out, Linux-only for now: ${#linux_assumptions[@]} patterns) =="
+echo "== Windows tests under Wine (left out by name: ${linux_assumptions[*]}) =="
 # Wine's one server process serves every test program's sockets and threads;
 # under a loaded machine a loopback exchange there can stall for seconds, so a
 # test that fails is run again (up to three times) before the run fails.
