@@ -21,24 +21,6 @@ extern char** environ;
 namespace capture {
 namespace {
 
-void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
-                   int want_x, int want_y, int w, int h) {
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(bgr(got, got_x + x, got_y + y), bgr(want, want_x + x, want_y + y))
-          << "pixel " << got_x + x << "," << got_y + y;
-    }
-  }
-}
-
-void expect_black(const CapturedImage& got, int from_x, int from_y, int w, int h) {
-  for (int y = from_y; y < from_y + h; ++y) {
-    for (int x = from_x; x < from_x + w; ++x) {
-      ASSERT_EQ(bgr(got, x, y), (std::array<uint8_t, 3>{0, 0, 0})) << "pixel " << x << "," << y;
-    }
-  }
-}
-
 class ScreenCapture : public ::testing::Test {
  protected:
   void SetUp() override {

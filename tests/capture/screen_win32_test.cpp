@@ -36,24 +36,6 @@ void show(TestWindow& window, const config::ScreenRect& on_screen, const Capture
   ASSERT_TRUE(shown) << "the painted window never appeared on the screen";
 }
 
-void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
-                   int want_x, int want_y, int w, int h) {
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(bgr(got, got_x + x, got_y + y), bgr(want, want_x + x, want_y + y))
-          << "pixel " << got_x + x << "," << got_y + y;
-    }
-  }
-}
-
-void expect_black(const CapturedImage& got, int from_x, int from_y, int w, int h) {
-  for (int y = from_y; y < from_y + h; ++y) {
-    for (int x = from_x; x < from_x + w; ++x) {
-      ASSERT_EQ(bgr(got, x, y), (std::array<uint8_t, 3>{0, 0, 0})) << "pixel " << x << "," << y;
-    }
-  }
-}
-
 TEST(ScreenCapture, WindowComesBackByteForByte) {
   const CapturedImage painted = pattern(120, 50);
   TestWindow window(300, 200, 120, 50);

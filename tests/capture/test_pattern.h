@@ -1,5 +1,8 @@
 #pragma once
-// The screen tests' known picture, painted into a window and grabbed back.
+// The screen tests' known picture, painted into a window and grabbed back,
+// and the checks of what came back.
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
@@ -29,6 +32,24 @@ inline CapturedImage pattern(int width, int height) {
 inline std::array<uint8_t, 3> bgr(const CapturedImage& image, int x, int y) {
   const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * image.width + x) * 4;
   return {p[0], p[1], p[2]};
+}
+
+inline void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
+                   int want_x, int want_y, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(bgr(got, got_x + x, got_y + y), bgr(want, want_x + x, want_y + y))
+          << "pixel " << got_x + x << "," << got_y + y;
+    }
+  }
+}
+
+inline void expect_black(const CapturedImage& got, int from_x, int from_y, int w, int h) {
+  for (int y = from_y; y < from_y + h; ++y) {
+    for (int x = from_x; x < from_x + w; ++x) {
+      ASSERT_EQ(bgr(got, x, y), (std::array<uint8_t, 3>{0, 0, 0})) << "pixel " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace capture
