@@ -7,7 +7,7 @@
 #include "app/files.h"
 #include "app/second_instance.h"
 #include "app/ui_toolkit.h"
-#include "app/window_spec.h"
+#include "app/window_facts.h"
 #include "app/worker.h"
 #include "base/channel.h"
 #include "base/thread.h"

@@ -12,7 +12,7 @@
 
 #include "app/ui_handler.h"
 #include "app/ui_toolkit.h"
-#include "app/window_spec.h"
+#include "app/window_facts.h"
 #include "web_panel/embedded.h"
 
 namespace app {

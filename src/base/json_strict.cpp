@@ -758,10 +758,10 @@ bool Reader::parse_any(nlohmann::json* out) {
 
 // ---- containers -------------------------------------------------------------
 
-bool Reader::begin_array(std::string_view expected) {
+bool Reader::begin_container(char opening, std::string_view expected) {
   if (failed()) return false;
   const int c = skip_ws();
-  if (c == '[') {
+  if (c == opening) {
     if (!enter()) return false;
     eat();
     first_.push_back(true);
@@ -773,6 +773,8 @@ bool Reader::begin_array(std::string_view expected) {
     invalid_type(expected);
   return false;
 }
+
+bool Reader::begin_array(std::string_view expected) { return begin_container('[', expected); }
 
 bool Reader::next_element() {
   if (failed()) return false;
@@ -824,21 +826,7 @@ void Reader::end_array() {
   }
 }
 
-bool Reader::begin_object(std::string_view expected) {
-  if (failed()) return false;
-  const int c = skip_ws();
-  if (c == '{') {
-    if (!enter()) return false;
-    eat();
-    first_.push_back(true);
-    return true;
-  }
-  if (c == -1)
-    fail_at_peek("EOF while parsing a value");
-  else
-    invalid_type(expected);
-  return false;
-}
+bool Reader::begin_object(std::string_view expected) { return begin_container('{', expected); }
 
 bool Reader::next_key_only(std::string& key, bool skip) {
   if (failed()) return false;

@@ -190,6 +190,7 @@ class Reader {
   void settle_after_map();
   void settle_after_seq();
   bool enter(); // depth check before an opening bracket
+  bool begin_container(char opening, std::string_view expected);
   void leave() { ++remaining_depth_; }
 
   bool parse_ident(std::string_view rest);

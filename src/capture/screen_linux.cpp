@@ -25,7 +25,7 @@ struct Area {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// The part of `rect` that lies on a screen of the given size (w or h 0 when none).
+// `rect` cut to a screen of the given size (w or h 0 when nothing is left).
 Area clip_to_screen(const config::ScreenRect& rect, int screen_w, int screen_h) {
   const int64_t left = std::max<int64_t>(rect.x, 0);
   const int64_t top = std::max<int64_t>(rect.y, 0);

@@ -107,7 +107,7 @@ void release_display(Display* display) {
 
 enum class Command { Show, Repaint, Hide, Close };
 
-// The part of the window other threads talk to: a queue of commands and an
+// The window as other threads see it: a queue of commands and an
 // eventfd that wakes the overlay thread's loop.
 class CommandQueue final : public OverlayWindow {
  public:

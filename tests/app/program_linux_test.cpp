@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/window_spec.h"
+#include "app/window_facts.h"
 #include "platform/single_instance.h"
 #include "platform/socket.h"
 

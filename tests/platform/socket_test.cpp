@@ -1,8 +1,11 @@
+// The loopback sockets the panel server relies on, the same on both systems.
+
 #include "platform/socket.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -18,14 +21,15 @@ struct Pair {
 Pair connected_pair() {
   Pair pair;
   auto listener = Listener::bind_loopback(0);
-  EXPECT_TRUE(listener);
+  EXPECT_TRUE(listener) << listener.error();
+  if (!listener) return pair;
   pair.listener = std::move(*listener);
   auto client = connect_loopback(pair.listener.port(), milliseconds(2000));
-  EXPECT_TRUE(client);
+  EXPECT_TRUE(client) << client.error();
   auto server = pair.listener.accept();
-  EXPECT_TRUE(server);
-  pair.client = std::move(*client);
-  pair.server = std::move(*server);
+  EXPECT_TRUE(server) << server.error();
+  if (client) pair.client = std::move(*client);
+  if (server) pair.server = std::move(*server);
   return pair;
 }
 
@@ -81,7 +85,7 @@ TEST(Socket, PeerCloseReadsAsZeroBytesAndSendToClosedFails) {
 
 TEST(Listener, TakenPortCannotBeBoundTwice) {
   auto first = Listener::bind_loopback(0);
-  ASSERT_TRUE(first);
+  ASSERT_TRUE(first) << first.error();
   auto second = Listener::bind_loopback(first->port());
   ASSERT_FALSE(second);
   EXPECT_NE(second.error().find(std::to_string(first->port())), std::string::npos);
@@ -91,9 +95,10 @@ TEST(Listener, ConnectToAClosedPortFails) {
   uint16_t port;
   {
     auto listener = Listener::bind_loopback(0);
-    ASSERT_TRUE(listener);
+    ASSERT_TRUE(listener) << listener.error();
     port = listener->port();
   }
+  // Windows retries a refused connection for about two seconds; the limit cuts that short.
   EXPECT_FALSE(connect_loopback(port, milliseconds(500)));
 }
 
