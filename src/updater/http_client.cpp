@@ -184,7 +184,7 @@ base::Result<UpdaterHttpClient> build_http_agent(base::Millis read_timeout, cons
 }
 
 base::Result<UpdaterHttpClient> build_http_agent(base::Millis read_timeout, const UpdaterOptions& options) {
-  return build_http_agent(read_timeout, options, user_proxy());
+  return build_http_agent(read_timeout, options, options.proxy ? *options.proxy : user_proxy());
 }
 
 }  // namespace updater

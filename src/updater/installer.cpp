@@ -1,3 +1,4 @@
+#include <cctype>
 #include <mutex>
 #include <string>
 
@@ -28,6 +29,24 @@ std::mutex& download_mutex() {
 }
 
 }  // namespace
+
+bool is_expected_signer(std::string_view common_name, std::string_view thumbprint, std::string_view expected) {
+  std::string digits;
+  bool hex_only = true;
+  for (char c : expected) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) {
+      digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (c != ' ' && c != ':') {
+      hex_only = false;
+    }
+  }
+  if (hex_only && digits.size() == 40) {
+    std::string upper;
+    for (char c : thumbprint) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == digits;
+  }
+  return !expected.empty() && common_name == expected;
+}
 
 std::vector<std::string> installer_candidates(std::string_view url, const ReleaseSources& sources) {
   std::vector<std::string> candidates;

@@ -9,7 +9,6 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -69,15 +68,6 @@ std::string hex(const unsigned char* bytes, DWORD size) {
   return out;
 }
 
-std::string upper_hex_digits(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    else if (c != ' ' && c != ':') return {};
-  }
-  return out;
-}
-
 struct Signer {
   std::string common_name;
   std::string thumbprint;  // SHA-1, upper-case hex
@@ -95,12 +85,6 @@ Signer describe(PCCERT_CONTEXT certificate) {
     signer.thumbprint = hex(hash, size);
   }
   return signer;
-}
-
-bool is_expected(const Signer& signer, const std::string& expected) {
-  const std::string digits = upper_hex_digits(expected);
-  if (digits.size() == 40) return digits == signer.thumbprint;
-  return !signer.common_name.empty() && signer.common_name == expected;
 }
 
 // Authenticode over the open file, then its signer against the expected one.
@@ -133,7 +117,7 @@ base::Result<void> verify_signature(HANDLE file, const std::filesystem::path& pa
     }
     if (expected.empty()) {
       outcome = base::err("未设置安装程序的发布者，不启动未经确认的程序");
-    } else if (!is_expected(signer, expected)) {
+    } else if (!is_expected_signer(signer.common_name, signer.thumbprint, expected)) {
       outcome = base::err("安装程序的签名者不是本软件的发布者: " +
                           (signer.common_name.empty() ? signer.thumbprint : signer.common_name));
     }

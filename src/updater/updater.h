@@ -83,6 +83,13 @@ ReleaseSources default_release_sources();
 // hex digits, any case). Set at build time (VORLINK_INSTALLER_SIGNER).
 std::string default_installer_signer();
 
+// A proxy address for the client ("" for none) and the hosts that skip it.
+struct UserProxy {
+  std::string proxy;
+  // Hosts reached directly (Linux: no_proxy / NO_PROXY; "*" is every host).
+  std::vector<std::string> bypass;
+};
+
 struct UpdaterOptions {
   ReleaseSources sources = default_release_sources();
   std::string installer_signer = default_installer_signer();
@@ -92,20 +99,17 @@ struct UpdaterOptions {
   std::vector<platform::HostPin> pins;
   // Empty: the user's temporary folder.
   std::filesystem::path temp_dir;
+  // Unset: the user's proxy settings (user_proxy()).
+  std::optional<UserProxy> proxy;
   // Unset: the system clock.
   const base::Clock* clock = nullptr;
 };
 
 // ---- HTTP client with the user's proxy -------------------------------------
 
-// The proxy of the user's settings as the client's proxy address, empty for
-// none. Windows: the current user's Internet Settings (ProxyEnable,
-// ProxyServer). Linux: https_proxy, HTTPS_PROXY, then http_proxy.
-struct UserProxy {
-  std::string proxy;
-  // Hosts reached directly (Linux: no_proxy / NO_PROXY; "*" is every host).
-  std::vector<std::string> bypass;
-};
+// The proxy of the user's settings. Windows: the current user's Internet
+// Settings (ProxyEnable, ProxyServer). Linux: https_proxy, HTTPS_PROXY, then
+// http_proxy, with no_proxy.
 UserProxy user_proxy();
 
 // The rules on the raw facts, for each platform's reader (and the tests).
@@ -178,6 +182,13 @@ std::vector<std::string> installer_candidates(std::string_view url, const Releas
 // folder. Errors: "该版本未提供安装包下载地址", "下载新版安装包失败: {}",
 // "写入更新包失败: {}", "保存更新包失败: {}".
 base::Result<DownloadedInstaller> download_installer(std::string_view url, const UpdaterOptions& options = {});
+
+// True when a signing certificate with this subject common name and SHA-1
+// thumbprint (hex) is the expected signer: `expected` is either 40 hex
+// digits (spaces and colons between them allowed, any case) compared with
+// the thumbprint, or a common name compared exactly. An empty `expected`
+// matches nothing.
+bool is_expected_signer(std::string_view common_name, std::string_view thumbprint, std::string_view expected);
 
 // Windows: checks the file's Authenticode signature and its signer, then
 // starts it with "/SILENT /CLOSEAPPLICATIONS /RESTARTAPPLICATIONS /NORESTART"

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "fakes/fake_release_source.h"
 #include "fakes/https_server.h"
 
 namespace {
@@ -90,11 +91,14 @@ int main(int argc, char** argv) {
     answer_text(res, std::to_string(found->second->request_count()));
   });
   fakes::SilentTcpServer no_handshake;
+  // The updater's release places, scripted by the tests themselves.
+  fakes::FakeReleaseSource release_source(ca);
 
   {
     std::ofstream out(std::string(argv[1]) + ".part");
     for (auto& [name, server] : servers) out << name << "_PORT=" << server->port() << "\n";
     out << "NO_HANDSHAKE_PORT=" << no_handshake.port() << "\n";
+    out << "RELEASE_SOURCE_PORT=" << release_source.port() << "\n";
     out << "REFUSED_PORT=" << fakes::refused_port() << "\n";
     out << "CA_FILE=" << ca.cert_file() << "\n";
   }
