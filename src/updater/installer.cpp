@@ -82,11 +82,13 @@ base::Result<DownloadedInstaller> download_installer(std::string_view url, const
   std::string last_error;
   for (const auto& candidate : installer_candidates(url, options.sources)) {
     auto response = client->get(candidate, {}, kInstallerLimit);
-    if (!response.ok()) {
+    if (response.outcome == platform::HttpOutcome::TransportFailed ||
+        (response.outcome == platform::HttpOutcome::Complete && !response.ok())) {
       last_error = !response.error.empty() ? response.error : "HTTP " + std::to_string(response.status);
       continue;
     }
-    if (!looks_like_installer(response)) {
+    // A body that broke off counts as incomplete, like a short one.
+    if (response.outcome != platform::HttpOutcome::Complete || !looks_like_installer(response)) {
       last_error = "下载到的文件不完整，尝试切换下一个源";
       continue;
     }

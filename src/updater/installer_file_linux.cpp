@@ -18,16 +18,12 @@ struct DownloadedInstaller::File {
   }
 };
 
-DownloadedInstaller::DownloadedInstaller(std::filesystem::path path, std::unique_ptr<File> file)
-    : path_(std::move(path)), file_(std::move(file)) {}
-DownloadedInstaller::DownloadedInstaller(DownloadedInstaller&&) noexcept = default;
-DownloadedInstaller& DownloadedInstaller::operator=(DownloadedInstaller&&) noexcept = default;
-DownloadedInstaller::~DownloadedInstaller() = default;
+void DownloadedInstaller::FileCloser::operator()(File* file) const { delete file; }
 
 namespace detail {
 
 base::Result<DownloadedInstaller> store_installer(const std::filesystem::path& path, std::string_view body) {
-  auto file = std::make_unique<DownloadedInstaller::File>();
+  DownloadedInstaller::FilePtr file(new DownloadedInstaller::File);
   file->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (file->fd < 0) return base::err(std::string("写入更新包失败: ") + std::strerror(errno));
   std::size_t written = 0;

@@ -133,11 +133,7 @@ struct DownloadedInstaller::File {
   OwnedHandle held;  // read-only; others may read but not write or delete
 };
 
-DownloadedInstaller::DownloadedInstaller(std::filesystem::path path, std::unique_ptr<File> file)
-    : path_(std::move(path)), file_(std::move(file)) {}
-DownloadedInstaller::DownloadedInstaller(DownloadedInstaller&&) noexcept = default;
-DownloadedInstaller& DownloadedInstaller::operator=(DownloadedInstaller&&) noexcept = default;
-DownloadedInstaller::~DownloadedInstaller() = default;
+void DownloadedInstaller::FileCloser::operator()(File* file) const { delete file; }
 
 namespace detail {
 
@@ -155,7 +151,7 @@ base::Result<DownloadedInstaller> store_installer(const std::filesystem::path& p
   // The program loader cannot open a file that someone holds for writing, so
   // the file is held again read-only, and what it holds now must be what was
   // written: nothing can have changed it between the two handles unnoticed.
-  auto file = std::make_unique<DownloadedInstaller::File>();
+  DownloadedInstaller::FilePtr file(new DownloadedInstaller::File);
   file->held.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file->held.get() == INVALID_HANDLE_VALUE) {

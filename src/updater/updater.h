@@ -161,18 +161,20 @@ base::Result<UpdateCheckResult> read_release_document(std::string_view body, con
 // until it is started (or this object goes). Move-only.
 class DownloadedInstaller {
  public:
-  struct File;
-  DownloadedInstaller(std::filesystem::path path, std::unique_ptr<File> file);
-  DownloadedInstaller(DownloadedInstaller&&) noexcept;
-  DownloadedInstaller& operator=(DownloadedInstaller&&) noexcept;
-  ~DownloadedInstaller();
+  struct File;  // the system's open file
+  struct FileCloser {
+    void operator()(File* file) const;
+  };
+  using FilePtr = std::unique_ptr<File, FileCloser>;
+
+  DownloadedInstaller(std::filesystem::path path, FilePtr file) : path_(std::move(path)), file_(std::move(file)) {}
 
   const std::filesystem::path& path() const { return path_; }
   File& file() const { return *file_; }
 
  private:
   std::filesystem::path path_;
-  std::unique_ptr<File> file_;
+  FilePtr file_;
 };
 
 // The addresses one download tries, in order.

@@ -2,7 +2,7 @@
 
 namespace fakes {
 
-FakeReleaseSource::FakeReleaseSource(const TestCa& ca) : server_(ca.issue("127.0.0.1")) {
+FakeReleaseSource::FakeReleaseSource(const TestCa& ca) : server_(ca.issue(kHost)) {
   server_.on_post("/__script", [this](const httplib::Request& req, httplib::Response& res) {
     ScriptedAnswer answer;
     answer.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 200;

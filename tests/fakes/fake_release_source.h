@@ -1,8 +1,9 @@
 #pragma once
 // The outside places the updater reads (the product's site and page, the raw
 // file mirror, the code-hosting site and its API) as path prefixes of one
-// HTTPS server on 127.0.0.1 whose certificate a test CA issued, so agents
-// check it as they check the real ones. Every GET is answered from a script
+// HTTPS server on 127.0.0.1 for the host kHost (pin it to 127.0.0.1), whose
+// certificate a test CA issued, so agents check it as they check the real
+// ones. Every GET is answered from a script
 // of exact paths (the query is not part of the path); anything unscripted is
 // a 404.
 //
@@ -32,11 +33,13 @@ struct ScriptedAnswer {
 
 class FakeReleaseSource {
  public:
+  static constexpr const char* kHost = "releases.updater.test";
+
   explicit FakeReleaseSource(const TestCa& ca);
 
   int port() const { return server_.port(); }
-  // "https://127.0.0.1:{port}{path}".
-  std::string url(std::string_view path = "") const { return server_.url(path); }
+  // "https://releases.updater.test:{port}{path}".
+  std::string url(std::string_view path = "") const { return server_.url_for_host(kHost, path); }
   // Answers GET of exactly `path` so from now on.
   void script(const std::string& path, ScriptedAnswer answer);
   // The GET requests whose path begins with `prefix`, in arrival order.

@@ -238,7 +238,7 @@ TEST(CheckLatestRelease, TheProxyIsUsedUnlessTheHostBypassesItAndABrokenOneIsDro
   EXPECT_EQ(through_dead_proxy.error(), kNoServer);
   EXPECT_TRUE(fake.requests().empty());
 
-  options.proxy = updater::UserProxy{dead_proxy, {"localhost", "127.0.0.1"}};
+  options.proxy = updater::UserProxy{dead_proxy, {"localhost", ".updater.test"}};
   auto bypassed = updater::check_latest_release(options);
   ASSERT_TRUE(bypassed.ok()) << bypassed.error();
   EXPECT_EQ(bypassed->latest_version, "1.0.4");

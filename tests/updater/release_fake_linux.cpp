@@ -48,6 +48,7 @@ std::vector<SeenRequest> ReleaseFake::requests() const {
 
 updater::UpdaterOptions ReleaseFake::options_transport(updater::UpdaterOptions o) const {
   o.extra_ca_file = impl_->ca.cert_file();
+  o.pins.push_back({fakes::FakeReleaseSource::kHost, impl_->source.port(), "127.0.0.1"});
   return o;
 }
 

@@ -32,7 +32,9 @@ struct ReleaseFake::Impl {
   const win32_fakes::Servers* servers = nullptr;
   std::shared_ptr<platform::HttpAgent> agent;  // scripts the fake
 
-  std::string base(const std::string& path) const { return servers->url("RELEASE_SOURCE", path); }
+  static constexpr const char* kHost = "releases.updater.test";  // as fakes::FakeReleaseSource
+  std::string base(const std::string& path) const { return servers->url_for_host("RELEASE_SOURCE", kHost, path); }
+  platform::HostPin pin() const { return {kHost, servers->port("RELEASE_SOURCE"), "127.0.0.1"}; }
 };
 
 ReleaseFake::ReleaseFake() : impl_(std::make_unique<Impl>()) {
@@ -47,6 +49,7 @@ ReleaseFake::ReleaseFake() : impl_(std::make_unique<Impl>()) {
   if (!impl_->servers) return;
   platform::HttpAgentOptions o;
   o.extra_ca_file = impl_->servers->ca_file();
+  o.pins.push_back(impl_->pin());
   auto agent = platform::HttpAgent::create(o);
   EXPECT_TRUE(agent.ok()) << agent.error();
   if (agent) impl_->agent = *agent;
@@ -91,7 +94,9 @@ std::vector<SeenRequest> ReleaseFake::requests() const {
 }
 
 updater::UpdaterOptions ReleaseFake::options_transport(updater::UpdaterOptions o) const {
-  if (impl_->servers) o.extra_ca_file = impl_->servers->ca_file();
+  if (!impl_->servers) return o;
+  o.extra_ca_file = impl_->servers->ca_file();
+  o.pins.push_back(impl_->pin());
   return o;
 }
 
