@@ -12,6 +12,7 @@
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
 #include "fakes/fake_live_client.h"
+#include "fakes/reply_table.h"
 #include "lcu/lcu.h"
 #include "matcher/database.h"
 #include "sgp/current_match_roster.h"
@@ -27,31 +28,17 @@ using nlohmann::json;
 constexpr const char* kGatewayHost = "hn10.gateway.test";
 constexpr const char* kToken = "tok-77";
 
-// Client API answers by target (path and query); everything else is 404.
+// Client API answers by target as JSON values.
 class ReplyTable {
  public:
-  explicit ReplyTable(fakes::HttpsServer& server) {
-    server.on_get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      auto it = replies_.find(req.target);
-      if (it == replies_.end()) {
-        res.status = 404;
-        res.set_content(R"({"errorCode":"RPC_ERROR","httpStatus":404})", "application/json");
-        return;
-      }
-      res.status = it->second.first;
-      res.set_content(it->second.second, "application/json");
-    });
-  }
-  void set(const std::string& target, const json& body, int status = 200) { set_text(target, body.dump(), status); }
+  explicit ReplyTable(fakes::HttpsServer& server) : table_(server) {}
+  void set(const std::string& target, const json& body, int status = 200) { table_.set(target, body.dump(), status); }
   void set_text(const std::string& target, std::string body, int status = 200) {
-    std::lock_guard lock(mutex_);
-    replies_[target] = {status, std::move(body)};
+    table_.set(target, std::move(body), status);
   }
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::pair<int, std::string>> replies_;
+  fakes::ReplyTable table_;
 };
 
 class RecordingSleeper final : public base::Sleeper {
