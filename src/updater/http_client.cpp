@@ -1,6 +1,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "updater/updater.h"
 
@@ -10,16 +11,10 @@ namespace {
 
 constexpr base::Millis kConnectTimeout{4'000};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+using base::ascii_lower;
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && ascii_lower(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && base::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 // Host names, IPv4 addresses and bracketed IPv6 addresses, as a client takes them.
@@ -28,7 +23,7 @@ bool is_host(std::string_view host) {
   if (host.front() == '[') {
     if (host.size() < 3 || host.back() != ']') return false;
     for (char c : host.substr(1, host.size() - 2)) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+      if (base::hex_digit_value(c) < 0 && c != ':' && c != '.') return false;
     }
     return true;
   }

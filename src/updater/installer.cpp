@@ -1,7 +1,7 @@
-#include <cctype>
 #include <mutex>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "updater/installer_file.h"
 #include "updater/updater.h"
@@ -34,17 +34,10 @@ bool is_expected_signer(std::string_view common_name, std::string_view thumbprin
   std::string digits;
   bool hex_only = true;
   for (char c : expected) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) {
-      digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    } else if (c != ' ' && c != ':') {
-      hex_only = false;
-    }
+    if (base::hex_digit_value(c) >= 0) digits += c;
+    else if (c != ' ' && c != ':') hex_only = false;
   }
-  if (hex_only && digits.size() == 40) {
-    std::string upper;
-    for (char c : thumbprint) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper == digits;
-  }
+  if (hex_only && digits.size() == 40) return base::ascii_iequals(thumbprint, digits);
   return !expected.empty() && common_name == expected;
 }
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "base/ascii.h"
 #include "base/json_strict.h"
 #include "base/unicode.h"
 #include "updater/updater.h"
@@ -45,13 +46,7 @@ std::string trimmed_member(const nlohmann::json& document, const char* first, co
 
 bool has_web_scheme(std::string_view url) {
   auto starts_with = [&](std::string_view scheme) {
-    if (url.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      char c = url[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
+    return url.size() >= scheme.size() && base::ascii_iequals(url.substr(0, scheme.size()), scheme);
   };
   return starts_with("https://") || starts_with("http://");
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "base/file.h"
 #include "updater/release_fake.h"
 #include "updater/updater.h"
 
@@ -16,12 +16,7 @@ namespace {
 
 const std::string kIncomplete = "下载新版安装包失败: 下载到的文件不完整，尝试切换下一个源";
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_file(const std::filesystem::path& path) { return base::read_file(path).value_or("(unreadable)"); }
 
 Answer binary(std::string body) { return Answer{200, std::move(body), "application/octet-stream"}; }
 

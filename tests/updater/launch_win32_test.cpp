@@ -6,10 +6,9 @@
 #include <windows.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "base/file.h"
 #include "fakes/win32_fakes.h"
 #include "platform/process.h"
 #include "updater/installer_file.h"
@@ -23,10 +22,7 @@ namespace {
 // The stand-in installer, padded past the smallest size the updater accepts
 // (bytes after the image do not change what runs).
 std::string marker_program() {
-  std::ifstream in(win32_fakes::windows_path(VORLINK_MARKER_PROGRAM), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string body = bytes.str();
+  std::string body = base::read_file(win32_fakes::windows_path(VORLINK_MARKER_PROGRAM)).value_or("");
   EXPECT_GT(body.size(), 2u) << "the stand-in installer is missing";
   if (body.size() < 500'001) body.resize(500'001, '\0');
   return body;
