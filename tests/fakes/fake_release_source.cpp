@@ -9,6 +9,7 @@ FakeReleaseSource::FakeReleaseSource(const TestCa& ca) : server_(ca.issue(kHost)
     answer.body = req.body;
     if (req.has_param("type")) answer.content_type = req.get_param_value("type");
     answer.location = req.get_param_value("location");
+    if (req.has_param("padding")) answer.padding = std::stoul(req.get_param_value("padding"));
     script(req.get_param_value("path"), std::move(answer));
     res.set_content("scripted", "text/plain");
   });
@@ -37,6 +38,7 @@ FakeReleaseSource::FakeReleaseSource(const TestCa& ca) : server_(ca.issue(kHost)
     }
     res.status = answer.status;
     if (!answer.location.empty()) res.set_header("Location", answer.location);
+    if (answer.padding > 0 && answer.body.size() >= 2) answer.body.insert(answer.body.size() - 2, answer.padding, 'n');
     res.set_content(answer.body, answer.content_type.c_str());
   });
 }

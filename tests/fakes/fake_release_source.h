@@ -9,7 +9,7 @@
 //
 // Test programs of another process (the Windows tests under Wine) script it
 // over HTTPS:
-//   POST /__script?path=P&status=N[&location=L][&type=T]   body: the answer's body
+//   POST /__script?path=P&status=N[&location=L][&type=T][&padding=N]   body: the answer's body
 //   GET  /__requests?prefix=P   one line per GET whose path begins with P:
 //                               target TAB User-Agent TAB Accept
 
@@ -29,6 +29,9 @@ struct ScriptedAnswer {
   std::string body;
   std::string content_type = "application/json";
   std::string location;  // sent as "Location" when not empty
+  // Bytes 'n' inserted before the body's last two bytes: a large document
+  // (a long JSON string) without sending it to the fake first.
+  std::size_t padding = 0;
 };
 
 class FakeReleaseSource {

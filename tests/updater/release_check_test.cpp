@@ -212,14 +212,15 @@ TEST(CheckLatestRelease, ABrokenFirstDocumentEndsTheCheck) {
 
 TEST(CheckLatestRelease, DocumentsUpToTenMebibytesAreRead) {
   const std::size_t limit = 10u * 1024u * 1024u;
+  // {"tag_name":"V","body":"nnn…"} of exactly `size` bytes.
   auto padded = [](std::size_t size, const char* version) {
-    std::string head = std::string(R"({"tag_name":")") + version + R"(","body":")";
-    std::string tail = "\"}";
-    return head + std::string(size - head.size() - tail.size(), 'n') + tail;
+    Answer answer = document(std::string(R"({"tag_name":")") + version + R"(","body":""})");
+    answer.padding = size - answer.body.size();
+    return answer;
   };
   ReleaseFake fake;
-  fake.script(kSitePath, document(padded(limit + 1, "3.0.0")));
-  fake.script(kPagePath, document(padded(limit, "2.0.0")));
+  fake.script(kSitePath, padded(limit + 1, "3.0.0"));
+  fake.script(kPagePath, padded(limit, "2.0.0"));
   auto got = updater::check_latest_release(fake.options());
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got->latest_version, "2.0.0");

@@ -27,6 +27,7 @@ struct Answer {
   std::string body;
   std::string content_type;
   std::string location;  // sent as "Location" when not empty
+  std::size_t padding = 0;  // as fakes::ScriptedAnswer::padding
 };
 
 class ReleaseFake {

@@ -31,7 +31,7 @@ std::string ReleaseFake::url(const std::string& place) const { return impl_->sou
 
 void ReleaseFake::script(const std::string& place, Answer answer) {
   impl_->source.script(path(place), {answer.status, std::move(answer.body), std::move(answer.content_type),
-                                     std::move(answer.location)});
+                                     std::move(answer.location), answer.padding});
 }
 
 std::vector<SeenRequest> ReleaseFake::requests() const {

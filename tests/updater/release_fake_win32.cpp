@@ -69,6 +69,7 @@ void ReleaseFake::script(const std::string& place, Answer answer) {
   std::string target = "/__script?path=" + query_escape(path(place)) + "&status=" + std::to_string(answer.status) +
                        "&type=" + query_escape(answer.content_type);
   if (!answer.location.empty()) target += "&location=" + query_escape(answer.location);
+  if (answer.padding > 0) target += "&padding=" + std::to_string(answer.padding);
   auto r = impl_->agent->post(impl_->base(target), {{"Content-Type", "application/octet-stream"}},
                               std::move(answer.body));
   ASSERT_TRUE(r.ok()) << "scripting the fake release source: " << r.error << " " << r.status;
