@@ -1,11 +1,11 @@
-#include "overlay/cairo_renderer.h"
+#include "overlay/cairo_renderer_linux.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "overlay/image_probe.h"
+#include "overlay/image_probe_linux.h"
 #include "overlay/mascot.h"
 #include "overlay/overlay_fixtures.h"
 #include "overlay/paint.h"
