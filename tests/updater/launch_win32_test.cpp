@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/file.h"
-#include "fakes/win32_fakes.h"
+#include "fakes/fakes_win32.h"
 #include "platform/process.h"
 #include "updater/installer_file.h"
 #include "updater/release_fake.h"

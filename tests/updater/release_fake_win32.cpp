@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "fakes/win32_fakes.h"
+#include "fakes/fakes_win32.h"
 #include "platform/http_agent.h"
 #include "updater/release_fake.h"
 
