@@ -70,8 +70,11 @@ void ReleaseFake::script(const std::string& place, Answer answer) {
                        "&type=" + query_escape(answer.content_type);
   if (!answer.location.empty()) target += "&location=" + query_escape(answer.location);
   if (answer.padding > 0) target += "&padding=" + std::to_string(answer.padding);
-  auto r = impl_->agent->post(impl_->base(target), {{"Content-Type", "application/octet-stream"}},
-                              std::move(answer.body));
+  // Scripting is idempotent: a connection Wine's loopback reset is tried again.
+  platform::HttpResponse r;
+  for (int attempt = 0; attempt < 3 && !r.ok(); ++attempt) {
+    r = impl_->agent->post(impl_->base(target), {{"Content-Type", "application/octet-stream"}}, answer.body);
+  }
   ASSERT_TRUE(r.ok()) << "scripting the fake release source: " << r.error << " " << r.status;
 }
 
