@@ -1,11 +1,11 @@
 #include "sgp/game_detail.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_fields.h"
 #include "base/numeric.h"
 #include "lcu/lcu.h"
 #include "sgp/endpoints.h"
@@ -17,11 +17,6 @@
 namespace sgp {
 
 namespace {
-
-nlohmann::json f32_value(float value) {
-  if (!std::isfinite(value)) return nullptr;
-  return static_cast<double>(value);
-}
 
 // round(value × 10) / 10, halves away from zero, in single precision.
 float round_tenth(float value) { return base::round_half_away(value * 10.0f) / 10.0f; }
@@ -185,71 +180,11 @@ base::Result<GameDetail> SgpFetcher::fetch_game_detail(const lcu::LcuClient& lcu
   return detail;
 }
 
-void to_json(nlohmann::json& out, const GameDetailItem& item) {
-  out = nlohmann::json::object();
-  out["id"] = item.id;
-  out["name"] = item.name;
-  out["price"] = item.price;
-  out["desc"] = item.desc;
-}
-
-void to_json(nlohmann::json& out, const GameDetailSpell& spell) {
-  out = nlohmann::json::object();
-  out["id"] = spell.id;
-  out["name"] = spell.name;
-  out["cooldown"] = spell.cooldown;
-  out["desc"] = spell.desc;
-}
-
-void to_json(nlohmann::json& out, const GameDetailAugment& augment) {
-  out = nlohmann::json::object();
-  out["id"] = augment.id;
-  out["name"] = augment.name;
-  out["tier"] = augment.tier;
-  out["desc"] = augment.desc;
-}
-
-void to_json(nlohmann::json& out, const GameDetailPlayer& p) {
-  out = nlohmann::json::object();
-  out["name"] = p.name;
-  out["tag"] = p.tag;
-  out["champion_id"] = p.champion_id;
-  out["champion_name"] = p.champion_name;
-  out["team_id"] = p.team_id;
-  out["win"] = p.win;
-  out["kills"] = p.kills;
-  out["deaths"] = p.deaths;
-  out["assists"] = p.assists;
-  out["gold"] = p.gold;
-  out["damage"] = p.damage;
-  out["damage_share"] = f32_value(p.damage_share);
-  out["damage_conversion"] = f32_value(p.damage_conversion);
-  out["damage_taken"] = p.damage_taken;
-  out["items"] = p.items;
-  out["spells"] = p.spells;
-  out["augments"] = p.augments;
-  out["score"] = f32_value(p.score);
-  out["mvp_tag"] = p.mvp_tag;
-}
-
-void to_json(nlohmann::json& out, const GameDetailTeam& team) {
-  out = nlohmann::json::object();
-  out["win"] = team.win;
-  out["total_kills"] = team.total_kills;
-  out["total_deaths"] = team.total_deaths;
-  out["total_assists"] = team.total_assists;
-  out["total_gold"] = team.total_gold;
-  out["towers"] = team.towers;
-  out["players"] = team.players;
-}
-
-void to_json(nlohmann::json& out, const GameDetail& detail) {
-  out = nlohmann::json::object();
-  out["game_id"] = detail.game_id;
-  out["queue_id"] = detail.queue_id;
-  out["game_duration"] = detail.game_duration;
-  out["game_creation"] = detail.game_creation;
-  out["teams"] = detail.teams;
-}
+void to_json(nlohmann::json& out, const GameDetailItem& item) { out = base::json::to_value(item); }
+void to_json(nlohmann::json& out, const GameDetailSpell& spell) { out = base::json::to_value(spell); }
+void to_json(nlohmann::json& out, const GameDetailAugment& augment) { out = base::json::to_value(augment); }
+void to_json(nlohmann::json& out, const GameDetailPlayer& player) { out = base::json::to_value(player); }
+void to_json(nlohmann::json& out, const GameDetailTeam& team) { out = base::json::to_value(team); }
+void to_json(nlohmann::json& out, const GameDetail& detail) { out = base::json::to_value(detail); }
 
 }  // namespace sgp

@@ -3,12 +3,15 @@
 // counts, and per player the figures, items, spells, augments, score and the
 // MVP / SVP tag. Built by SgpFetcher::fetch_game_detail from the client's game
 // record; names of items, spells and augments come from the asset tables.
+// Each record lists its fields once (visit_fields) for its JSON value form.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "base/fields.h"
 
 namespace sgp {
 
@@ -21,6 +24,14 @@ struct GameDetailItem {
   bool operator==(const GameDetailItem&) const = default;
 };
 
+template <base::FieldsOf<GameDetailItem> Self, class Field>
+void visit_fields(Self& i, Field&& field) {
+  field("id", i.id);
+  field("name", i.name);
+  field("price", i.price);
+  field("desc", i.desc);
+}
+
 struct GameDetailSpell {
   int32_t id = 0;
   std::string name;
@@ -30,6 +41,14 @@ struct GameDetailSpell {
   bool operator==(const GameDetailSpell&) const = default;
 };
 
+template <base::FieldsOf<GameDetailSpell> Self, class Field>
+void visit_fields(Self& s, Field&& field) {
+  field("id", s.id);
+  field("name", s.name);
+  field("cooldown", s.cooldown);
+  field("desc", s.desc);
+}
+
 struct GameDetailAugment {
   int32_t id = 0;
   std::string name;
@@ -38,6 +57,14 @@ struct GameDetailAugment {
 
   bool operator==(const GameDetailAugment&) const = default;
 };
+
+template <base::FieldsOf<GameDetailAugment> Self, class Field>
+void visit_fields(Self& a, Field&& field) {
+  field("id", a.id);
+  field("name", a.name);
+  field("tier", a.tier);
+  field("desc", a.desc);
+}
 
 struct GameDetailPlayer {
   std::string name;
@@ -63,6 +90,29 @@ struct GameDetailPlayer {
   bool operator==(const GameDetailPlayer&) const = default;
 };
 
+template <base::FieldsOf<GameDetailPlayer> Self, class Field>
+void visit_fields(Self& p, Field&& field) {
+  field("name", p.name);
+  field("tag", p.tag);
+  field("champion_id", p.champion_id);
+  field("champion_name", p.champion_name);
+  field("team_id", p.team_id);
+  field("win", p.win);
+  field("kills", p.kills);
+  field("deaths", p.deaths);
+  field("assists", p.assists);
+  field("gold", p.gold);
+  field("damage", p.damage);
+  field("damage_share", p.damage_share);
+  field("damage_conversion", p.damage_conversion);
+  field("damage_taken", p.damage_taken);
+  field("items", p.items);
+  field("spells", p.spells);
+  field("augments", p.augments);
+  field("score", p.score);
+  field("mvp_tag", p.mvp_tag);
+}
+
 struct GameDetailTeam {
   bool win = false;
   int64_t total_kills = 0;
@@ -75,6 +125,17 @@ struct GameDetailTeam {
   bool operator==(const GameDetailTeam&) const = default;
 };
 
+template <base::FieldsOf<GameDetailTeam> Self, class Field>
+void visit_fields(Self& t, Field&& field) {
+  field("win", t.win);
+  field("total_kills", t.total_kills);
+  field("total_deaths", t.total_deaths);
+  field("total_assists", t.total_assists);
+  field("total_gold", t.total_gold);
+  field("towers", t.towers);
+  field("players", t.players);
+}
+
 struct GameDetail {
   int64_t game_id = 0;
   int64_t queue_id = 0;
@@ -84,6 +145,15 @@ struct GameDetail {
 
   bool operator==(const GameDetail&) const = default;
 };
+
+template <base::FieldsOf<GameDetail> Self, class Field>
+void visit_fields(Self& d, Field&& field) {
+  field("game_id", d.game_id);
+  field("queue_id", d.queue_id);
+  field("game_duration", d.game_duration);
+  field("game_creation", d.game_creation);
+  field("teams", d.teams);
+}
 
 // Value form as "/api/game" embeds it: sorted keys, every f32 widened to
 // double (a non-finite one is null). Found by ADL: `nlohmann::json j = detail;`.
