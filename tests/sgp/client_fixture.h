@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "lcu/lcu.h"
 #include "matcher/database.h"
 #include "sgp/fetcher.h"
+#include "support/files.h"
 
 namespace sgp::testing {
 
@@ -26,10 +25,7 @@ inline constexpr const char* kGatewayToken = "tok-7c1e.d";
 
 // A captured reply from ../shared/fixtures/real/2026-05-16-hn10/.
 inline std::string read_real(const std::string& relative) {
-  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/2026-05-16-hn10/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::real_fixture("2026-05-16-hn10/" + relative);
 }
 
 class ClientFixture : public ::testing::Test {
