@@ -46,21 +46,30 @@ std::string take_error(GError* error) {
   return text;
 }
 
-// Runs `body` on the GTK thread: at once when called there, else from the
-// default main context's next iteration. Nothing a body throws crosses GLib.
+// Runs `body` on the GTK thread: at once when called there, else queued on the
+// default main context. (g_main_context_invoke would run it on the calling
+// thread while the UI thread has not yet entered its loop.) Nothing a body
+// throws crosses GLib.
+void run_guarded(std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    base::report_failure(base::describe_current_exception());
+  }
+}
+
 void on_ui_thread(std::function<void()> body) {
-  auto* heap = new std::function<void()>(std::move(body));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  if (g_main_context_is_owner(g_main_context_default())) {
+    run_guarded(body);
+    return;
+  }
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        try {
-          (*static_cast<std::function<void()>*>(data))();
-        } catch (...) {
-          base::report_failure(base::describe_current_exception());
-        }
+        run_guarded(*static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(body)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // The icon image in the user's cache folder, where the desktop's host can
