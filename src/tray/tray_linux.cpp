@@ -150,6 +150,8 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!indicator_) {
       destroy();
+      std::lock_guard lock(mutex_);
+      balloons_.reset();
       return base::err("创建托盘图标失败");
     }
     app_indicator_set_title(indicator_, utf8_cut_to_utf16_units(kTrayTip, kTipUnits).c_str());
