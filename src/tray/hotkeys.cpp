@@ -45,8 +45,11 @@ base::Result<void> start_hotkey_poller() {
   auto reader = open_key_state_reader();
   if (!reader.ok()) return base::err(reader.error());
   std::shared_ptr<KeyStateReader> owned = std::move(reader.value());
+  // The thread owns its clock and sleeper: it outlives every static object.
   started = base::spawn_detached("hotkeys", [owned] {
-    run_hotkey_poller(*owned, base::system_clock(), base::system_sleeper());
+    auto clock = std::make_shared<base::SystemClock>();
+    auto sleeper = std::make_shared<base::SystemSleeper>();
+    run_hotkey_poller(*owned, *clock, *sleeper);
   });
   if (!started) return base::err("热键线程启动失败");
   return base::ok();

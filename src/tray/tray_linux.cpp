@@ -86,6 +86,21 @@ std::optional<std::string> write_icon_file() {
   return dir;
 }
 
+// Puts the icon folder on GTK's icon search path. Without a tray host the
+// indicator falls back to a GTK status icon, whose library code searches that
+// list for the folder and reads past its end when the folder is not on it.
+void add_icon_search_folder(const std::string& folder) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (!theme) return;
+  gchar** path = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &path, &count);
+  bool listed = false;
+  for (gint i = 0; i < count && !listed; ++i) listed = g_strcmp0(path[i], folder.c_str()) == 0;
+  g_strfreev(path);
+  if (!listed) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
 struct Balloon {
   std::string title;
   std::string text;
@@ -144,6 +159,7 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
     if (!with_indicator) return base::ok();
 
     build_menu();
+    if (icon_dir) add_icon_search_folder(*icon_dir);
     indicator_ = icon_dir ? app_indicator_new_with_path(kIndicatorId, kIconName,
                                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir->c_str())
                           : app_indicator_new(kIndicatorId, "application-x-executable",

@@ -171,8 +171,7 @@ class IndicatorTest : public ::testing::Test {
       }
       EXPECT_EQ(rows[i].label, model[i].text);
       EXPECT_EQ(rows[i].enabled, !model[i].greyed);
-      if (model[i].checked) EXPECT_EQ(rows[i].toggle_state, 1);
-      if (!model[i].checked) EXPECT_NE(rows[i].toggle_state, 1);
+      EXPECT_EQ(rows[i].toggle_state == 1, model[i].checked);
     }
   }
 
@@ -229,7 +228,9 @@ TEST_F(IndicatorTest, ChosenItemsSendTheirCommandsAndGreyedOnesNothing) {
     auto command = next_command();
     ASSERT_TRUE(command.has_value()) << c.label;
     EXPECT_EQ(command->tag(), c.tag) << c.label;
-    if (auto band = command->get_if<C::SetBand>()) EXPECT_EQ(band->band, "high");
+    if (auto band = command->get_if<C::SetBand>()) {
+      EXPECT_EQ(band->band, "high");
+    }
   }
   // The check marks still show the view state: the worker decides them.
   expect_menu_shows(TrayViewState{});

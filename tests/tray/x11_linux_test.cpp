@@ -133,6 +133,7 @@ TEST_F(X11HotkeysTest, ALeftPressIsRecordedWithItsScreenPosition) {
 TEST(TrayWithoutSessionBus, StartsWithoutTheIconAndKeepsTheHotkeys) {
   // No bus can be reached at this address; nothing in this process used one before.
   g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlink-test-bus", TRUE);
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);  // the accessibility bridge would look for the bus too
   ASSERT_TRUE(tray::testing::start_gtk_thread());
   auto [tx, rx] = command_channel();
   auto handle = TrayHandle::spawn(TrayViewState{}, tx);
