@@ -12,6 +12,7 @@
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
 #include "lcu/lcu.h"
+#include "support/files.h"
 
 namespace sgp {
 namespace {
@@ -21,12 +22,7 @@ constexpr const char* kToken = "tok-3f9a.b";
 // The player of the captured queue 2400 gateway reply.
 constexpr const char* kRealPuuid = "c8d1ff83-b4a5-5768-bd7d-4cd4c1f7e9bc";
 
-std::string read_real(const std::string& relative) {
-  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_real(const std::string& relative) { return test_support::real_fixture(relative); }
 
 // Client API answers set per test: path (query included) -> status and body.
 class ClientReplies {
