@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tray/fake_bus_service.h"
-#include "tray/gtk_thread.h"
+#include "tray/fake_bus_service_linux.h"
+#include "tray/gtk_thread_linux.h"
 #include "tray/menu.h"
 #include "tray/tray.h"
 

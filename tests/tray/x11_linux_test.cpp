@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tray/gtk_thread.h"
+#include "tray/gtk_thread_linux.h"
 #include "tray/hotkeys.h"
 #include "tray/tray.h"
 
