@@ -125,3 +125,124 @@ TEST(WorkerCycle, ARefreshRequestStartsAFetchThatClearsTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkerResults, EachDataUpdateResultClearsUpdatingAndIsTold) {
+  Harness h;
+  h.start_clean();
+  const auto old_db = h.state->db;
+  h.tray->view.updating = true;
+  h.panel->update_status([](web_panel::AppStatusDto& s) { s.updating = true; });
+  h.state->data_update_results.sender.send(base::err("数据同步失败: 网络错误"));
+  h.state->data_update_results.sender.send(std::string("high"));
+  h.cycle();
+  const std::string patch = h.state->db->patch;
+  const std::string heroes = std::to_string(h.state->db->champions.size());
+  EXPECT_EQ(h.new_log_lines(), (std::vector<std::string>{
+                                   "数据同步失败: 网络错误",
+                                   "数据热重载成功: v" + patch + " (high) " + heroes + "位英雄",
+                               }));
+  EXPECT_EQ(h.tray->balloons, (std::vector<Balloon>{
+                                  {"数据更新失败", "数据同步失败: 网络错误"},
+                                  {"数据更新完成", "已热重载 v" + patch + " [high] 数据（" + heroes + "位英雄）"},
+                              }));
+  EXPECT_NE(h.state->db, old_db);
+  EXPECT_EQ(h.panel->cells().db->current(), h.state->db);
+  EXPECT_FALSE(h.tray->view.updating);
+  EXPECT_EQ(h.tray->view.band, "high");
+  EXPECT_EQ(h.tray->view.patch, patch);
+  const auto status = h.status();
+  EXPECT_FALSE(status.updating);
+  EXPECT_EQ(status.band, "high");
+}
+
+TEST(WorkerResults, AReloadThatFailsAfterASuccessfulUpdateIsToldAndKeepsTheOldDatabase) {
+  Harness h;
+  h.start_clean();
+  const auto old_db = h.state->db;
+  const std::string old_band = h.status().band;
+  std::ofstream(h.base() / "data" / "augments.json", std::ios::trunc) << "{";
+  h.tray->view.updating = true;
+  h.state->data_update_results.sender.send(std::string("high"));
+  h.cycle();
+  const auto lines = h.new_log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("[错误] ", 0), 0u) << lines[0];
+  ASSERT_EQ(h.tray->balloons.size(), 1u);
+  EXPECT_EQ(h.tray->balloons[0].title, "数据更新失败");
+  EXPECT_EQ("[错误] " + h.tray->balloons[0].body, lines[0]);
+  EXPECT_EQ(h.state->db, old_db);
+  EXPECT_FALSE(h.tray->view.updating);
+  EXPECT_FALSE(h.status().updating);
+  EXPECT_EQ(h.status().band, old_band);
+}
+
+TEST(WorkerResults, AReleaseCheckKeepsTheAddressesAndTellsOnlyOfANewerVersion) {
+  Harness h;
+  h.start_clean();
+  h.state->update_check_results.sender.send(
+      app::UpdateCheckResult{"1.0.1", "1.0.1", "", "", "https://example.test/releases", false});
+  h.cycle();
+  EXPECT_TRUE(h.new_log_lines().empty());
+  EXPECT_TRUE(h.tray->balloons.empty());
+  EXPECT_EQ(h.status().update_message, "当前已是最新版本 v1.0.1");
+  EXPECT_EQ(h.status().update_url, "https://example.test/releases");
+  EXPECT_EQ(h.state->update_page_url, "https://example.test/releases");
+
+  h.state->update_check_results.sender.send(
+      app::UpdateCheckResult{"1.0.1", "1.2.0", "新功能", "https://example.test/setup.exe", "https://example.test/r", true});
+  h.state->update_check_results.sender.send(base::err("无法连接更新服务器，请检查网络或前往官网手动下载"));
+  h.cycle();
+  EXPECT_EQ(h.new_log_lines(), std::vector<std::string>{"[软件更新] 检测到新版本 v1.2.0"});
+  EXPECT_EQ(h.tray->balloons,
+            (std::vector<Balloon>{{"发现助手新版本", "最新版本 v1.2.0 已发布，打开主窗口即可一键升级"}}));
+  EXPECT_EQ(h.state->update_download_url, "https://example.test/setup.exe");
+  EXPECT_EQ(h.status().update_message, "检查更新失败: 无法连接更新服务器，请检查网络或前往官网手动下载");
+  EXPECT_TRUE(h.status().update_available) << "a failed check leaves the last result's fields";
+}
+
+TEST(WorkerResults, ADownloadedInstallerIsStartedAndTheWorkerQuitsAfterTheRemainingResults) {
+  Harness h;
+  h.start_clean();
+  h.state->download_results.sender.send(base::err("下载新版安装包失败: 超时"));
+  h.state->download_results.sender.send(app::DownloadedInstaller("/tmp/VorlinkTolvyHelper_Update_Setup.exe"));
+  EXPECT_EQ(h.cycle(), app::CycleEnd::Quit);
+  EXPECT_EQ(h.new_log_lines(), (std::vector<std::string>{
+                                   "[下载更新失败] 下载新版安装包失败: 超时",
+                                   "[软件更新] 安装包下载完成，正在启动静默升级: /tmp/VorlinkTolvyHelper_Update_Setup.exe",
+                                   "助手正常退出",
+                               }));
+  EXPECT_EQ(h.updater->launched.size(), 1u);
+  EXPECT_TRUE(h.tray->closed);
+  EXPECT_EQ(h.ui_kinds().back(), UiEventKind::Exit);
+}
+
+TEST(WorkerResults, AnInstallerThatFailsToStartIsToldAndTheWorkerGoesOn) {
+  Harness h;
+  h.start_clean();
+  h.updater->launch = base::err("启动安装程序失败: 拒绝访问");
+  h.panel->update_status([](web_panel::AppStatusDto& s) { s.update_downloading = true; });
+  h.state->download_results.sender.send(app::DownloadedInstaller("/tmp/setup.exe"));
+  EXPECT_EQ(h.cycle(), app::CycleEnd::Continue);
+  EXPECT_EQ(h.new_log_lines(), (std::vector<std::string>{
+                                   "[软件更新] 安装包下载完成，正在启动静默升级: /tmp/setup.exe",
+                                   "[软件更新失败] 启动安装程序失败: 拒绝访问",
+                               }));
+  EXPECT_FALSE(h.status().update_downloading);
+  EXPECT_EQ(h.status().update_message, "启动安装程序失败: 拒绝访问");
+  EXPECT_FALSE(h.tray->closed);
+}
+
+TEST(WorkerResults, TheStartUpCheckRunsFourSecondsLater) {
+  Harness h;
+  ASSERT_TRUE(h.start());
+  h.updater->check = base::err("offline");
+  const auto before = h.clock.total_slept();
+  h.run_jobs();
+  EXPECT_EQ(h.clock.total_slept() - before, milliseconds(4000));
+  h.cycle();
+  EXPECT_EQ(h.status().update_message, "检查更新失败: offline");
+}
+
+}  // namespace
