@@ -314,8 +314,9 @@ class Harness {
     };
     s.start_panel = [this](std::shared_ptr<lcu::LcuClient>, std::shared_ptr<sgp::SgpFetcher>,
                            std::shared_ptr<const matcher::AugmentDatabase> db, tray::CommandSender,
-                           web_panel::AppStatusDto status) {
+                           web_panel::AppStatusDto status) -> base::Result<std::shared_ptr<web_panel::WebPanelHandle>> {
       first_status = status;
+      if (panel_error) return base::err(*panel_error);
       panel = std::make_shared<web_panel::WebPanelHandle>(web_panel::PanelCells::create(status, db), std::nullopt);
       return panel;
     };
@@ -410,6 +411,7 @@ class Harness {
   std::optional<std::string> ocr_error = std::string("未找到 Tesseract 中文语言包");
   std::optional<std::string> live_error;
   std::optional<std::string> overlay_error;
+  std::optional<std::string> panel_error;
   std::optional<std::string> tray_error;
   bool spawn_works = true;
   std::deque<std::function<void()>> jobs;

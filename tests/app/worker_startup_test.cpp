@@ -126,6 +126,8 @@ TEST(WorkerStartup, EveryFailureLogsItsLineSendsExitAndStops) {
        false, {}},
       {"live client", [](Harness& h) { h.live_error = "初始化本地 TLS 连接器失败: no TLS"; },
        "[错误] 初始化本地 TLS 连接器失败: no TLS", false, {}},
+      {"panel thread", [](Harness& h) { h.panel_error = "failed to spawn thread"; }, "[错误] failed to spawn thread",
+       false, {}},
       {"overlay", [](Harness& h) { h.overlay_error = "悬浮窗线程提前退出"; }, "[错误] 悬浮窗启动失败: 悬浮窗线程提前退出",
        true, {}},
       {"tray", [](Harness& h) { h.tray_error = "托盘线程异常退出"; }, "[错误] 托盘启动失败: 托盘线程异常退出", true,

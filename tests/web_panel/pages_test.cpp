@@ -51,7 +51,7 @@ class Pages : public ::testing::Test {
     status.status_text = "选人阶段 <b>";
     status.app_version = "1.0.1";
     status.recent_logs = {"[1767139200] 第一行", "[1767139201] 第二行"};
-    handle_ = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options);
+    handle_ = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options).value();
     ASSERT_TRUE(handle_->port());
     base_ = "http://127.0.0.1:" + std::to_string(*handle_->port());
   }

@@ -216,7 +216,8 @@ struct WorkerServices {
   // Null when the client API client cannot be made (its error is dropped).
   std::function<std::shared_ptr<ClientApi>(const std::optional<std::string>& lockfile_override)> create_client_api;
   std::function<std::shared_ptr<MatchFetcher>()> create_match_fetcher;
-  std::function<std::shared_ptr<web_panel::WebPanelHandle>(
+  // Fails only when the server's thread cannot be started.
+  std::function<base::Result<std::shared_ptr<web_panel::WebPanelHandle>>(
       std::shared_ptr<lcu::LcuClient>, std::shared_ptr<sgp::SgpFetcher>,
       std::shared_ptr<const matcher::AugmentDatabase>, tray::CommandSender, web_panel::AppStatusDto)>
       start_panel;

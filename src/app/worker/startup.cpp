@@ -7,6 +7,7 @@
 #include "app/worker/jobs.h"
 #include "app/worker/status_view.h"
 #include "app/worker/worker.h"
+#include "base/thread.h"
 #include "base/utf8_path.h"
 #include "matcher/database.h"
 #include "web_panel/handle.h"
@@ -100,9 +101,16 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   // 8. Fetcher and panel.
   auto first_status = view::first_status(state.config, *state.db, state.screen_w, state.screen_h, state.ocr != nullptr);
   state.fetcher = state.services.create_match_fetcher();
-  state.panel = state.services.start_panel(state.lcu ? state.lcu->shared_client() : nullptr,
-                                           state.fetcher->shared_fetcher(), state.db, commands.sender,
-                                           std::move(first_status));
+  auto panel = state.services.start_panel(state.lcu ? state.lcu->shared_client() : nullptr,
+                                          state.fetcher->shared_fetcher(), state.db, commands.sender,
+                                          std::move(first_status));
+  if (!panel.ok()) {
+    // A thread that cannot be started: recorded as a crash, and the program ends.
+    base::report_failure(base::FailureReport{__FILE__, __LINE__, 0, panel.error()});
+    fail_early(state, panel.error());
+    return nullptr;
+  }
+  state.panel = std::move(panel.value());
 
   // 9, 10. HUD scale, then ready.
   state.ui.send(UiEvent::set_hud_scale(state.config.hud_scale));
