@@ -114,8 +114,7 @@ class GameWindow {
 struct LeftClick {
   int32_t x = 0;
   int32_t y = 0;
-  base::Instant at{};
-  bool operator==(const LeftClick&) const = default;
+  base::Instant time{};  // when the poller first saw the button down
 };
 
 // The notification-area icon the worker owns.
