@@ -10,6 +10,7 @@
 
 #include "web_panel/handle.h"
 #include "web_panel/reply.h"
+#include "web_panel/request.h"
 #include "web_panel/server.h"
 #include "web_panel/raw_http.h"
 
@@ -93,8 +94,9 @@ TEST_F(PanelServer, RoutesRawRequestsToTheirReplies) {
   const std::vector<Case> cases = {
       {"GET /?t=1 HTTP/1.1\r\n\r\n", "200 OK", html, index},
       {"GET / HTTP/1.1\r\n\r\n", "200 OK", html, index},
-      {"GET", "200 OK", html, index},
-      {"GET\r\n", "200 OK", html, index},
+      {"GET\r\n\r\n", "200 OK", html, index},
+      {"GET\n\n", "200 OK", html, index},
+      {"\r\n\r\n", "200 OK", html, index},
       {"\r\nGET /hud HTTP/1.1\r\n\r\n", "200 OK", html, index},
       {"HEAD / HTTP/1.1\r\n\r\n", "200 OK", html, index},
       {"GET /hud HTTP/1.1\r\n\r\n", "200 OK", html, hud},
@@ -173,12 +175,73 @@ TEST_F(PanelServer, StatusCarriesTheNewestThirtyLogLines) {
   EXPECT_EQ(logs.back(), "[1700000000] line 31");
 }
 
-TEST_F(PanelServer, RequestSplitAcrossSegmentsIsRoutedOnItsFirstPart) {
-  const RawReply reply = exchange_parts(port(), {"GET /api/sta", "tus HTTP/1.1\r\n\r\n"});
-  EXPECT_EQ(reply.bytes, not_found_bytes());
+TEST_F(PanelServer, HeadSplitAcrossSegmentsIsRoutedWhole) {
+  EXPECT_EQ(exchange_parts(port(), {"GET /api/sta", "tus HTTP/1.1\r\n\r\n"}).body.front(), '{');
+
+  // Many small segments that end in time are answered as one request.
+  const std::string request = "GET /api/action?cmd=show_window HTTP/1.1\r\n" + host_line() +
+                              "Sec-Fetch-Site: same-origin\r\n\r\n";
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < request.size(); at += 3) pieces.push_back(request.substr(at, 3));
+  EXPECT_EQ(testing::exchange_pieces(port(), pieces, std::chrono::milliseconds(5)).body, R"({"ok":true})");
+  EXPECT_EQ(drain_commands().size(), 1u);
 }
 
-TEST_F(PanelServer, LongRequestIsAnsweredFromItsFirstBytes) {
+TEST_F(PanelServer, CrossSiteChecksSeeTheWholeHead) {
+  const std::string foreign = "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\n";
+  // A target padded past what one receive used to take.
+  const RawReply padded = send_request(
+      port(), "GET /api/action?cmd=install_app_update&p=" + std::string(8200, 'A') + " HTTP/1.1\r\n" + host_line() +
+                  foreign + "\r\n");
+  EXPECT_EQ(padded.status_line, "HTTP/1.1 403 Forbidden");
+  // The headers in a later segment than the request line.
+  const RawReply later = testing::exchange_pieces(
+      port(), {"GET /api/bench_wish?op=add&id=17 HTTP/1.1\r\n", host_line() + foreign + "\r\n"},
+      std::chrono::milliseconds(200));
+  EXPECT_EQ(later.status_line, "HTTP/1.1 403 Forbidden");
+  EXPECT_TRUE(drain_commands().empty());
+}
+
+TEST_F(PanelServer, HeadsThatDoNotEndAreRefusedAndNothingActs) {
+  const std::string bad_request =
+      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\n"
+      "Cache-Control: no-cache\r\nConnection: close\r\n\r\nBad Request";
+  struct Case {
+    std::string request;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      // The peer ends its sending before the blank line.
+      {"GET /api/action?cmd=show_window HTTP/1.1\r\n", "400 Bad Request"},
+      {"GET /api/action?cmd=show_window", "400 Bad Request"},
+      {"GET /api/picked_augment?op=clear HTTP/1.1\r\nHost: 127.0.0.1", "400 Bad Request"},
+      // Past the head limit, with or without an end after it.
+      {"GET /api/action?cmd=show_window&p=" + std::string(kMaxHeadSize, 'A') + " HTTP/1.1\r\n\r\n",
+       "431 Request Header Fields Too Large"},
+      {"GET /api/status HTTP/1.1\r\nX-Pad: " + std::string(kMaxHeadSize, 'a'), "431 Request Header Fields Too Large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.substr(0, 60));
+    auto conn = platform::connect_loopback(port(), std::chrono::milliseconds(2000));
+    ASSERT_TRUE(conn);
+    conn->set_timeouts(std::chrono::milliseconds(3000), std::chrono::milliseconds(3000));
+    conn->send_all(c.request);
+    conn->shutdown_send();
+    const RawReply reply = testing::split_reply(testing::read_to_end(*conn));
+    EXPECT_EQ(reply.status_line, "HTTP/1.1 " + c.status);
+    if (c.status.starts_with("400")) {
+      EXPECT_EQ(reply.bytes, bad_request);
+    }
+    EXPECT_TRUE(drain_commands().empty());
+  }
+  // A head exactly at the limit is still read whole.
+  const std::string head_start = "GET /api/hud HTTP/1.1\r\nX-Pad: ";
+  const std::string exact = head_start + std::string(kMaxHeadSize - head_start.size() - 4, 'a') + "\r\n\r\n";
+  ASSERT_EQ(exact.size(), kMaxHeadSize);
+  EXPECT_EQ(send_request(port(), exact).body, "null");
+}
+
+TEST_F(PanelServer, LongHeadWithinTheLimitIsAnsweredWhole) {
   const std::string padded = "GET /api/hud HTTP/1.1\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n";
   const RawReply reply = send_request(port(), padded);
   EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
@@ -383,6 +446,27 @@ TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers)
     idle[i].set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
     EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
   }
+}
+
+TEST(PanelServerStart, HeadNotEndedInTimeIsRefusedEvenWhileBytesKeepComing) {
+  ServerOptions options;
+  options.port = 0;
+  options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  options.io_timeout = std::chrono::milliseconds(600);
+  auto [sender, receiver] = tray::command_channel();
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();
+  ASSERT_TRUE(handle->port());
+
+  // One byte every 100 ms: each receive is quick, the head as a whole is late.
+  const std::string request = "GET /api/action?cmd=show_window HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<std::string> pieces;
+  for (char c : request) pieces.emplace_back(1, c);
+  const auto started = std::chrono::steady_clock::now();
+  const RawReply reply = testing::exchange_pieces(*handle->port(), pieces, std::chrono::milliseconds(100),
+                                                  /*stop_on_reply=*/true);
+  EXPECT_EQ(reply.status_line, "HTTP/1.1 400 Bad Request");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
+  EXPECT_FALSE(receiver.try_recv().has_value());
 }
 
 TEST(PanelServerStart, PeerStillSendingAfterItsReplyGivesUpItsConnectionSoon) {
