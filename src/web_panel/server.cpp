@@ -214,7 +214,9 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
   auto state = std::make_shared<AcceptState>();
   state->listener = std::move(*listener);
   state->base = ConnContext{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
-                            std::move(icons), std::move(services.commands), port, options.io_timeout};
+                            std::move(icons), std::move(services.commands), port, options.io_timeout,
+                            std::make_shared<const SiteTargets>(options.site_targets),
+                            options.open_address};
   state->options = std::move(options);
   // Without its accept thread the panel would name a port nobody serves.
   if (!base::spawn_detached("web_accept", [state] { accept_loop(*state); })) {

@@ -23,6 +23,8 @@ struct ConnContext {
   tray::CommandSender commands;
   uint16_t port = kPanelPort;  // the port served, for the Host and Origin checks
   std::chrono::milliseconds io_timeout{5000};  // for the whole request head, then for each send
+  std::shared_ptr<const SiteTargets> sites = std::make_shared<const SiteTargets>();
+  std::function<void(const std::string& address)> open_address;
 };
 
 // What arrived of a request head.
