@@ -20,7 +20,7 @@
 #include "ocr/choice_render.h"
 #include "ocr/ocr.h"
 // Xlib's macros must come after the headers above.
-#include "capture/x11_test_window.h"
+#include "capture/test_window_linux.h"
 
 namespace ocr {
 namespace {
