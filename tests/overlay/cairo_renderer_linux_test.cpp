@@ -27,27 +27,6 @@ struct Image {
   cairo_surface_t* surface;
 };
 
-// The cairo renderer as the shared renderer tests see it: an opaque image.
-struct CairoTarget {
-  class Canvas {
-   public:
-    explicit Canvas(cairo_surface_t* surface) : image_(std::make_shared<Image>(surface)) {}
-    Color at(int x, int y) const {
-      const auto p = pixel_at(image_->surface, x, y);
-      return Color{p.r, p.g, p.b};
-    }
-    int width() const { return cairo_image_surface_get_width(image_->surface); }
-    int height() const { return cairo_image_surface_get_height(image_->surface); }
-
-   private:
-    std::shared_ptr<Image> image_;
-  };
-  static Canvas render(const DisplayList& list, Size size) { return Canvas(render_image(list, size, KeyMode::Opaque)); }
-  static constexpr fixtures::PenCase kPenCases[] = {
-      {1, 20, 21, 78, 79}, {2, 19, 21, 78, 80}, {3, 19, 22, 77, 80}, {6, 17, 23, 76, 82}};
-  static constexpr const char* kLongLine = "推荐指数: 88  选取率: 12.3% (通用) 很长很长的一行文字";
-  static constexpr int kTextRightSlack = 0;
-};
 
 constexpr Color kPen = kContractPen;
 constexpr Color kFill = kContractFill;
@@ -88,6 +67,29 @@ TEST(CairoRenderer, WritesPngAndReportsABadPath) {
 }  // namespace
 
 namespace fixtures {
+
+// The cairo renderer as the shared renderer tests see it: an opaque image.
+struct CairoTarget {
+  class Canvas {
+   public:
+    explicit Canvas(cairo_surface_t* surface) : image_(std::make_shared<Image>(surface)) {}
+    Color at(int x, int y) const {
+      const auto p = pixel_at(image_->surface, x, y);
+      return Color{p.r, p.g, p.b};
+    }
+    int width() const { return cairo_image_surface_get_width(image_->surface); }
+    int height() const { return cairo_image_surface_get_height(image_->surface); }
+
+   private:
+    std::shared_ptr<Image> image_;
+  };
+  static Canvas render(const DisplayList& list, Size size) { return Canvas(render_image(list, size, KeyMode::Opaque)); }
+  static constexpr fixtures::PenCase kPenCases[] = {
+      {1, 20, 21, 78, 79}, {2, 19, 21, 78, 80}, {3, 19, 22, 77, 80}, {6, 17, 23, 76, 82}};
+  static constexpr const char* kLongLine = "推荐指数: 88  选取率: 12.3% (通用) 很长很长的一行文字";
+  static constexpr int kTextRightSlack = 0;
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Cairo, RendererContract, CairoTarget);
 }  // namespace fixtures
 

@@ -40,26 +40,6 @@ void render_into(DibCanvas& canvas, const DisplayList& list) {
   DeleteDC(memory);
 }
 
-// The GDI renderer as the shared renderer tests see it.
-struct GdiTarget {
-  struct Drawn {
-    std::unique_ptr<DibCanvas> canvas;
-    Color at(int x, int y) const { return canvas->at(x, y); }
-    int width() const { return canvas->width(); }
-    int height() const { return canvas->height(); }
-  };
-  static Drawn render(const DisplayList& list, Size size) {
-    Drawn drawn{std::make_unique<DibCanvas>(size.width, size.height)};
-    render_into(*drawn.canvas, list);
-    return drawn;
-  }
-  // Of an even width the extra pixel lies outside at the top and left, inside
-  // at the bottom and right.
-  static constexpr fixtures::PenCase kPenCases[] = {
-      {1, 20, 21, 78, 79}, {2, 19, 21, 77, 79}, {3, 19, 22, 77, 80}, {6, 17, 23, 75, 81}};
-  static constexpr const char* kLongLine = "Score: 88  Pick: 12.3% (General) and a much longer tail";
-  static constexpr int kTextRightSlack = 3;
-};
 
 TEST(GdiRenderer, FontHeightIsTheCellHeight) {
   DibCanvas canvas(4, 4);
@@ -130,6 +110,28 @@ TEST(GdiRenderer, FourCardChoiceWithGuide) {
 }  // namespace
 
 namespace fixtures {
+
+// The GDI renderer as the shared renderer tests see it.
+struct GdiTarget {
+  struct Drawn {
+    std::unique_ptr<DibCanvas> canvas;
+    Color at(int x, int y) const { return canvas->at(x, y); }
+    int width() const { return canvas->width(); }
+    int height() const { return canvas->height(); }
+  };
+  static Drawn render(const DisplayList& list, Size size) {
+    Drawn drawn{std::make_unique<DibCanvas>(size.width, size.height)};
+    render_into(*drawn.canvas, list);
+    return drawn;
+  }
+  // Of an even width the extra pixel lies outside at the top and left, inside
+  // at the bottom and right.
+  static constexpr fixtures::PenCase kPenCases[] = {
+      {1, 20, 21, 78, 79}, {2, 19, 21, 77, 79}, {3, 19, 22, 77, 80}, {6, 17, 23, 75, 81}};
+  static constexpr const char* kLongLine = "Score: 88  Pick: 12.3% (General) and a much longer tail";
+  static constexpr int kTextRightSlack = 3;
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Gdi, RendererContract, GdiTarget);
 }  // namespace fixtures
 
