@@ -56,7 +56,7 @@ describe('appearance', () => {
     await page.getByRole('button', { name: '🌙 深色' }).click();
     await page.getByRole('button', { name: '大字' }).click();
     assert.equal(await stored(page, 'vor_font_scale'), '1.12');
-    await page.reload();
+    await page.reload({ waitUntil: 'domcontentloaded' });
     await settle(page);
     assert.equal(await theme(page), 'dark');
     assert.equal(await marked(page, 'seg-scale'), '大字');
@@ -84,7 +84,7 @@ describe('appearance', () => {
     await page.getByRole('button', { name: '✓ 我知道了，不再提醒' }).click();
     assert.equal(await page.locator('#borderless-tip-bar').isVisible(), false);
     assert.equal(await stored(page, 'vor_borderless_ack'), '1');
-    await page.reload();
+    await page.reload({ waitUntil: 'domcontentloaded' });
     assert.equal(await page.locator('#borderless-tip-bar').isVisible(), false);
   });
 });

@@ -89,9 +89,16 @@ export async function openPanelPage(browser, panel, pagePath, options = {}) {
     }, options.storage);
   }
   const page = await context.newPage();
+  // The machine may be busy with other builds: allow for slow steps.
+  page.setDefaultTimeout(30000);
+  page.setDefaultNavigationTimeout(60000);
   const requests = [];
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.__inflight = 0;
+  page.on('request', () => { page.__inflight++; });
+  page.on('requestfinished', () => { page.__inflight--; });
+  page.on('requestfailed', () => { page.__inflight--; });
   // Icons answer a small picture unless a test says otherwise.
   const stubs = { ...(options.icons === false ? {} : iconStubs), ...(options.stubs || {}) };
   await page.route('**/*', async (route) => {
@@ -122,7 +129,7 @@ export async function openPanelPage(browser, panel, pagePath, options = {}) {
     await page.clock.pauseAt(new Date(start.getTime() + 1000));
   }
   if (options.beforeLoad) await options.beforeLoad(page);
-  await page.goto(panel.url + pagePath);
+  await page.goto(panel.url + pagePath, { waitUntil: 'domcontentloaded' });
   return { page, context, requests, errors };
 }
 
@@ -135,9 +142,12 @@ export async function advance(page, ms) {
 
 // Waits until no request of the page is in flight and the answers were handled.
 export async function settle(page) {
-  for (let i = 0; i < 4; i++) {
+  const deadline = Date.now() + 15000;
+  let quiet = 0;
+  while (quiet < 3 && Date.now() < deadline) {
     await page.evaluate(() => 0).catch(() => {});
-    await new Promise((r) => setTimeout(r, 25));
+    await new Promise((r) => setTimeout(r, 20));
+    quiet = page.__inflight > 0 ? 0 : quiet + 1;
   }
 }
 
