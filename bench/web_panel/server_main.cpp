@@ -15,8 +15,13 @@ int main(int argc, char** argv) {
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
   options.max_connections = 256;
   auto [sender, receiver] = tray::command_channel();
-  auto handle = web_panel::WebPanelHandle::start(web_panel::PanelServices{nullptr, nullptr, nullptr, sender},
-                                                 web_panel::bench::sample_status(), options);
+  auto started = web_panel::WebPanelHandle::start(web_panel::PanelServices{nullptr, nullptr, nullptr, sender},
+                                                  web_panel::bench::sample_status(), options);
+  if (!started.ok()) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
+    return 1;
+  }
+  const auto& handle = started.value();
   if (!handle->port()) {
     std::fprintf(stderr, "cannot listen on port %u\n", options.port);
     return 1;

@@ -145,8 +145,10 @@ void run_backend_worker(UiProxy ui, ReadySender ready) {
   state.screen_h = std::max(screen.height, 1);
 
   state.fetcher = sgp::SgpFetcher::create();
-  state.panel = web_panel::WebPanelHandle::start(state.lcu, state.fetcher, state.db, commands_tx,
-                                                 first_status(state, state.ocr != nullptr));
+  auto panel = web_panel::WebPanelHandle::start(state.lcu, state.fetcher, state.db, commands_tx,
+                                                first_status(state, state.ocr != nullptr));
+  if (!panel.ok()) throw base::Panic(panel.error());
+  state.panel = std::move(panel.value());
   ui.send(UiEvent::set_hud_scale(state.config.hud_scale));
   ready.send({});
   ready = {};

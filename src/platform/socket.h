@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
 
@@ -53,21 +54,22 @@ class Listener {
   Listener() = default;
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
-  Listener(Listener&& other) noexcept : handle_(other.handle_), port_(other.port_) { other.handle_ = -1; }
+  Listener(Listener&& other) noexcept : handle_(std::exchange(other.handle_, kInvalid)), port_(other.port_) {}
   Listener& operator=(Listener&& other) noexcept;
   ~Listener() { close(); }
 
   // Listens on 127.0.0.1 only; port 0 picks a free port (see port()).
   static base::Result<Listener> bind_loopback(uint16_t port);
 
-  bool valid() const { return handle_ != -1; }
+  bool valid() const { return handle_ != kInvalid; }
   uint16_t port() const { return port_; }
   // Waits for the next connection.
   base::Result<Socket> accept();
   void close();
 
  private:
-  std::intptr_t handle_ = -1;
+  static constexpr std::intptr_t kInvalid = -1;
+  std::intptr_t handle_ = kInvalid;
   uint16_t port_ = 0;
 };
 

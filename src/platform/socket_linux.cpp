@@ -36,14 +36,6 @@ timeval to_timeval(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
 bool Socket::set_timeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send) {
   if (!valid()) return false;
   const timeval rcv = to_timeval(receive);
@@ -82,16 +74,6 @@ void Socket::close() {
   if (valid()) ::close(fd_of(release()));
 }
 
-Listener& Listener::operator=(Listener&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    port_ = other.port_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 base::Result<Listener> Listener::bind_loopback(uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return base::err("创建监听套接字失败: " + cause());
@@ -125,7 +107,7 @@ base::Result<Socket> Listener::accept() {
 void Listener::close() {
   if (valid()) {
     ::close(fd_of(handle_));
-    handle_ = -1;
+    handle_ = kInvalid;
   }
 }
 

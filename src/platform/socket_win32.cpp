@@ -52,14 +52,6 @@ bool set_blocking(SOCKET socket, bool blocking) {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
 bool Socket::set_timeouts(std::chrono::milliseconds receive, std::chrono::milliseconds send) {
   if (!valid()) return false;
   const DWORD rcv = static_cast<DWORD>(receive.count());
@@ -100,16 +92,6 @@ void Socket::close() {
   if (valid()) ::closesocket(socket_of(release()));
 }
 
-Listener& Listener::operator=(Listener&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    port_ = other.port_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 base::Result<Listener> Listener::bind_loopback(uint16_t port) {
   const SOCKET socket = new_tcp_socket();
   if (socket == INVALID_SOCKET) return base::err("创建监听套接字失败: " + cause());
@@ -143,7 +125,7 @@ base::Result<Socket> Listener::accept() {
 void Listener::close() {
   if (valid()) {
     ::closesocket(socket_of(handle_));
-    handle_ = -1;
+    handle_ = kInvalid;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/unicode.h"
+#include "web_panel/handlers.h"
 #include "web_panel/reply.h"
 #include "web_panel/request.h"
 #include "web_panel/server.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/log_mirror.h"
+#include "base/result.h"
 #include "tray/command.h"
 #include "web_panel/state.h"
 
@@ -49,13 +50,15 @@ class WebPanelHandle final : public base::LogMirror {
  public:
   // Creates the cells, preloads icon_map.json and serves 127.0.0.1:17320 on
   // threads of its own. A port that cannot be bound leaves the panel without
-  // a server; nothing is reported.
-  static std::shared_ptr<WebPanelHandle> start(std::shared_ptr<lcu::LcuClient> lcu,
-                                               std::shared_ptr<sgp::SgpFetcher> fetcher,
-                                               std::shared_ptr<const matcher::AugmentDatabase> db,
-                                               tray::CommandSender commands, AppStatusDto initial_status);
-  static std::shared_ptr<WebPanelHandle> start(PanelServices services, AppStatusDto initial_status,
-                                               ServerOptions options);
+  // a server; nothing is reported. Fails only when the server's thread cannot
+  // be started, which the program does not survive.
+  static base::Result<std::shared_ptr<WebPanelHandle>> start(std::shared_ptr<lcu::LcuClient> lcu,
+                                                             std::shared_ptr<sgp::SgpFetcher> fetcher,
+                                                             std::shared_ptr<const matcher::AugmentDatabase> db,
+                                                             tray::CommandSender commands,
+                                                             AppStatusDto initial_status);
+  static base::Result<std::shared_ptr<WebPanelHandle>> start(PanelServices services, AppStatusDto initial_status,
+                                                             ServerOptions options);
 
   sgp::MatchPanelSnapshot get_snapshot() const;
   void clear_snapshot();

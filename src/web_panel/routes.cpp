@@ -1,113 +1,99 @@
 #include "web_panel/routes.h"
 
 #include <array>
-#include <cstdint>
 
+#include "web_panel/handlers.h"
+#include "web_panel/reply.h"
 #include "web_panel/request.h"
 
 namespace web_panel {
 
 namespace {
 
-enum class Kind { Exact, ExactOrQuery, Prefix };
+using platform::Socket;
 
-struct Entry {
-  std::string_view pattern;
-  Kind kind;
-  Route route;
-};
-
-constexpr std::array<Entry, 25> kTable = {{
-    {"/hud", Kind::ExactOrQuery, Route::HudPage},
-    {"/favicon.ico", Kind::Exact, Route::Favicon},
-    {"/api/app_icon.png", Kind::Exact, Route::AppIcon},
-    {"/api/yuumi_cat.png", Kind::Exact, Route::MascotImage},
-    {"/api/sponsor_qr.jpg", Kind::Exact, Route::SponsorQr},
-    {"/api/hud", Kind::ExactOrQuery, Route::Hud},
-    {"/api/match", Kind::ExactOrQuery, Route::Match},
-    {"/api/status", Kind::ExactOrQuery, Route::Status},
-    {"/api/heroes", Kind::ExactOrQuery, Route::Heroes},
-    {"/api/augments_list", Kind::ExactOrQuery, Route::AugmentsList},
-    {"/api/hero_detail?id=", Kind::Prefix, Route::HeroDetail},
-    {"/api/game?id=", Kind::Prefix, Route::Game},
-    {"/api/lookup?name=", Kind::Prefix, Route::Lookup},
-    {"/api/bench_swap?id=", Kind::Prefix, Route::BenchSwap},
-    {"/api/bench_wish?", Kind::Prefix, Route::BenchWish},
-    {"/api/picked_augment?", Kind::Prefix, Route::PickedAugment},
-    {"/api/action?cmd=", Kind::Prefix, Route::Action},
-    {"/api/open_site?site=", Kind::Prefix, Route::OpenSite},
-    {"/api/diagnostics", Kind::ExactOrQuery, Route::Diagnostics},
-    {"/api/item/", Kind::Prefix, Route::ItemIcon},
-    {"/api/spell/", Kind::Prefix, Route::SpellIcon},
-    {"/api/augment/", Kind::Prefix, Route::AugmentIcon},
-    {"/api/augment_lg/", Kind::Prefix, Route::AugmentLargeIcon},
-    {"/api/augment_by_name?name=", Kind::Prefix, Route::AugmentByName},
-    {"/api/icon/", Kind::Prefix, Route::ChampionIcon},
-}};
-
-bool matches(const Entry& entry, std::string_view target, std::string_view& params) {
-  if (!target.starts_with(entry.pattern)) return false;
-  std::string_view rest = target.substr(entry.pattern.size());
-  switch (entry.kind) {
-    case Kind::Exact:
-      if (!rest.empty()) return false;
-      break;
-    case Kind::ExactOrQuery:
-      if (!rest.empty() && rest.front() != '?') return false;
-      if (!rest.empty()) rest.remove_prefix(1);
-      break;
-    case Kind::Prefix:
-      break;
-  }
-  params = rest;
-  return true;
+template <const char* kPath, const std::string_view* kType>
+void embedded(Socket& conn, const ConnContext&, std::string_view) {
+  serve_embedded(conn, kPath, *kType);
 }
 
-// "/api/icon/" matches only "<positive 32-bit id>.png", the id written with an
-// optional sign like every icon id; the id text is its parameter.
-bool champion_icon_id(std::string_view rest, std::string_view& id) {
-  if (!rest.ends_with(".png")) return false;
-  id = rest.substr(0, rest.size() - 4);
-  const auto value = parse_i32(id);
-  return value && *value > 0;
+constexpr char kIndexHtml[] = "index.html";
+constexpr char kHudHtml[] = "hud.html";
+constexpr char kAppIconPng[] = "images/app_icon.png";
+constexpr char kMascotPng[] = "images/yuumi_cat.png";
+constexpr char kSponsorJpg[] = "images/sponsor_qr.jpg";
+
+void favicon(Socket& conn, const ConnContext&, std::string_view) { write_no_content(conn); }
+
+constexpr bool kActs = true;
+constexpr bool kReads = false;
+
+using enum MatchKind;
+
+const std::array kRoutes = std::to_array<Route>({
+    {"/", ExactOrQuery, kReads, embedded<kIndexHtml, &kHtml>},
+    {"/hud", ExactOrQuery, kReads, embedded<kHudHtml, &kHtml>},
+    {"/favicon.ico", Exact, kReads, favicon},
+    {"/api/app_icon.png", Exact, kReads, embedded<kAppIconPng, &kPng>},
+    {"/api/yuumi_cat.png", Exact, kReads, embedded<kMascotPng, &kPng>},
+    {"/api/sponsor_qr.jpg", Exact, kReads, embedded<kSponsorJpg, &kJpeg>},
+    {"/api/hud", ExactOrQuery, kReads, serve_hud},
+    {"/api/match", ExactOrQuery, kReads, serve_match},
+    {"/api/status", ExactOrQuery, kReads, serve_status},
+    {"/api/heroes", ExactOrQuery, kReads, serve_not_built},
+    {"/api/augments_list", ExactOrQuery, kReads, serve_not_built},
+    {"/api/hero_detail?id=", Prefix, kReads, serve_not_built},
+    {"/api/game?id=", Prefix, kActs, serve_not_built},
+    {"/api/lookup?name=", Prefix, kActs, serve_not_built},
+    {"/api/bench_swap?id=", Prefix, kActs, serve_not_built},
+    {"/api/bench_wish?", Prefix, kActs, serve_bench_wish},
+    {"/api/picked_augment?", Prefix, kActs, serve_picked_augment},
+    {"/api/action?cmd=", Prefix, kActs, serve_action},
+    {"/api/open_site?site=", Prefix, kActs, serve_not_built},
+    {"/api/diagnostics", ExactOrQuery, kReads, serve_not_built},
+    {"/api/item/", Prefix, kActs, serve_not_built},
+    {"/api/spell/", Prefix, kActs, serve_not_built},
+    {"/api/augment/", Prefix, kActs, serve_not_built},
+    {"/api/augment_lg/", Prefix, kActs, serve_not_built},
+    {"/api/augment_by_name?name=", Prefix, kActs, serve_not_built},
+    {"/api/icon/", IconId, kActs, serve_not_built},
+});
+
+// The parameter text when `target` matches `route`.
+std::optional<std::string_view> match(const Route& route, std::string_view target) {
+  if (!target.starts_with(route.pattern)) return std::nullopt;
+  std::string_view rest = target.substr(route.pattern.size());
+  switch (route.kind) {
+    case Exact:
+      if (!rest.empty()) return std::nullopt;
+      return rest;
+    case ExactOrQuery:
+      if (rest.empty()) return rest;
+      if (rest.front() != '?') return std::nullopt;
+      return rest.substr(1);
+    case Prefix:
+      return rest;
+    case IconId: {
+      // Written with an optional sign like every icon id.
+      if (!rest.ends_with(".png")) return std::nullopt;
+      const std::string_view id = rest.substr(0, rest.size() - 4);
+      const auto value = parse_i32(id);
+      if (!value || *value <= 0) return std::nullopt;
+      return id;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+std::span<const Route> routes() { return kRoutes; }
+
 RouteMatch match_route(std::string_view target) {
-  if (target == "/" || target.starts_with("/?")) return {Route::MainPage, target.substr(1)};
-  for (const Entry& entry : kTable) {
-    std::string_view params;
-    if (!matches(entry, target, params)) continue;
-    if (entry.route == Route::ChampionIcon) {
-      std::string_view id;
-      if (!champion_icon_id(params, id)) return {};
-      return {Route::ChampionIcon, id};
-    }
-    return {entry.route, params};
+  for (const Route& route : kRoutes) {
+    if (auto params = match(route, target)) return {&route, *params};
   }
   return {};
-}
-
-bool route_acts(Route route) {
-  switch (route) {
-    case Route::Game:
-    case Route::Lookup:
-    case Route::BenchSwap:
-    case Route::BenchWish:
-    case Route::PickedAugment:
-    case Route::Action:
-    case Route::OpenSite:
-    case Route::ItemIcon:
-    case Route::SpellIcon:
-    case Route::AugmentIcon:
-    case Route::AugmentLargeIcon:
-    case Route::AugmentByName:
-    case Route::ChampionIcon:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace web_panel

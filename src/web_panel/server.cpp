@@ -7,22 +7,13 @@
 
 #include "base/thread.h"
 #include "web_panel/embedded.h"
+#include "web_panel/handlers.h"
 #include "web_panel/reply.h"
 #include "web_panel/request.h"
 
 namespace web_panel {
 
 namespace {
-
-void serve_embedded(platform::Socket& conn, std::string_view path, std::string_view content_type) {
-  if (const auto bytes = embedded_file(path)) {
-    write_response(conn, "200 OK", content_type, *bytes);
-  } else {
-    write_not_found(conn);
-  }
-}
-
-void serve_json(platform::Socket& conn, const std::string& body) { write_response(conn, "200 OK", kJson, body); }
 
 // Reading what the peer still sends after the reply keeps the close from
 // turning into a reset that could throw the reply away unread. The reading is
@@ -42,24 +33,6 @@ void drain_and_close(platform::Socket& conn) {
     total += static_cast<size_t>(got);
   }
   conn.close();
-}
-
-void route(platform::Socket& conn, const ConnContext& ctx, const RouteMatch& match) {
-  switch (match.route) {
-    case Route::MainPage: return serve_embedded(conn, "index.html", kHtml);
-    case Route::HudPage: return serve_embedded(conn, "hud.html", kHtml);
-    case Route::Favicon: return write_no_content(conn);
-    case Route::AppIcon: return serve_embedded(conn, "images/app_icon.png", kPng);
-    case Route::MascotImage: return serve_embedded(conn, "images/yuumi_cat.png", kPng);
-    case Route::SponsorQr: return serve_embedded(conn, "images/sponsor_qr.jpg", kJpeg);
-    case Route::Status: return serve_json(conn, status_body(*ctx.cells.status));
-    case Route::Match: return serve_json(conn, match_body(*ctx.cells.snapshot));
-    case Route::Hud: return serve_json(conn, hud_body(*ctx.cells.hero_guide));
-    case Route::Action: return serve_action(conn, ctx, match.params);
-    case Route::BenchWish: return serve_bench_wish(conn, ctx, match.params);
-    case Route::PickedAugment: return serve_picked_augment(conn, ctx, match.params);
-    default: return write_not_found(conn);
-  }
 }
 
 // Counts the live connection threads of one server.
@@ -119,7 +92,29 @@ void start_connection(AcceptState& state, platform::Socket conn) {
 
 }  // namespace
 
-bool request_allowed(std::string_view request_text, Route route, uint16_t port) {
+void serve_embedded(platform::Socket& conn, std::string_view path, std::string_view content_type) {
+  if (const auto bytes = embedded_file(path)) {
+    write_response(conn, "200 OK", content_type, *bytes);
+  } else {
+    write_not_found(conn);
+  }
+}
+
+void serve_status(platform::Socket& conn, const ConnContext& ctx, std::string_view) {
+  write_response(conn, "200 OK", kJson, status_body(*ctx.cells.status));
+}
+
+void serve_match(platform::Socket& conn, const ConnContext& ctx, std::string_view) {
+  write_response(conn, "200 OK", kJson, match_body(*ctx.cells.snapshot));
+}
+
+void serve_hud(platform::Socket& conn, const ConnContext& ctx, std::string_view) {
+  write_response(conn, "200 OK", kJson, hud_body(*ctx.cells.hero_guide));
+}
+
+void serve_not_built(platform::Socket& conn, const ConnContext&, std::string_view) { write_not_found(conn); }
+
+bool request_allowed(std::string_view request_text, bool acts, uint16_t port) {
   const std::string port_text = std::to_string(port);
   for (const auto& host : header_values(request_text, "Host")) {
     if (!equals_ignoring_ascii_case(host, "127.0.0.1:" + port_text) &&
@@ -127,7 +122,7 @@ bool request_allowed(std::string_view request_text, Route route, uint16_t port) 
       return false;
     }
   }
-  if (!route_acts(route)) return true;
+  if (!acts) return true;
   for (const auto& site : header_values(request_text, "Sec-Fetch-Site")) {
     if (site != "same-origin" && site != "none") return false;
   }
@@ -148,10 +143,12 @@ void handle_conn(platform::Socket conn, const ConnContext& ctx) {
   const std::string request = utf8_lossy(buffer);
   const std::string target = request_target(request);
   const RouteMatch match = match_route(target);
-  if (!request_allowed(request, match.route, ctx.port)) {
+  if (!request_allowed(request, match.route && match.route->acts, ctx.port)) {
     write_response(conn, "403 Forbidden", kText, "Forbidden");
+  } else if (match.route) {
+    match.route->handler(conn, ctx, match.params);
   } else {
-    route(conn, ctx, match);
+    write_not_found(conn);
   }
   drain_and_close(conn);
 }
@@ -163,7 +160,7 @@ std::optional<std::string_view> embedded_file(std::string_view path) {
   return std::nullopt;
 }
 
-std::shared_ptr<WebPanelHandle> WebPanelHandle::start(std::shared_ptr<lcu::LcuClient> lcu,
+base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(std::shared_ptr<lcu::LcuClient> lcu,
                                                       std::shared_ptr<sgp::SgpFetcher> fetcher,
                                                       std::shared_ptr<const matcher::AugmentDatabase> db,
                                                       tray::CommandSender commands, AppStatusDto initial_status) {
@@ -171,8 +168,9 @@ std::shared_ptr<WebPanelHandle> WebPanelHandle::start(std::shared_ptr<lcu::LcuCl
                std::move(initial_status), ServerOptions{});
 }
 
-std::shared_ptr<WebPanelHandle> WebPanelHandle::start(PanelServices services, AppStatusDto initial_status,
-                                                      ServerOptions options) {
+base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelServices services,
+                                                                    AppStatusDto initial_status,
+                                                                    ServerOptions options) {
   PanelCells cells = PanelCells::create(std::move(initial_status), services.db);
   auto icons = std::make_shared<IconState>();
   if (auto maps = load_icon_map(options.icon_map_candidates.value_or(icon_map_candidates()))) {
@@ -190,7 +188,7 @@ std::shared_ptr<WebPanelHandle> WebPanelHandle::start(PanelServices services, Ap
   state->options = std::move(options);
   // Without its accept thread the panel would name a port nobody serves.
   if (!base::spawn_detached("web_accept", [state] { accept_loop(*state); })) {
-    throw base::Panic("failed to spawn thread");
+    return base::err("failed to spawn thread");
   }
   return std::make_shared<WebPanelHandle>(std::move(cells), port);
 }

@@ -29,12 +29,7 @@ inline constexpr size_t kRequestBufferSize = 8192;
 void handle_conn(platform::Socket conn, const ConnContext& ctx);
 
 // False for requests another site makes through the user's browser: a Host
-// naming anything but this server, or, on routes that act, a cross-site fetch.
-bool request_allowed(std::string_view request_text, Route route, uint16_t port);
-
-// The route handlers, each writing its one reply.
-void serve_action(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
-void serve_bench_wish(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
-void serve_picked_augment(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+// naming anything but this server, or, on a route that acts, a cross-site fetch.
+bool request_allowed(std::string_view request_text, bool acts, uint16_t port);
 
 }  // namespace web_panel

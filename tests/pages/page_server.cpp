@@ -78,9 +78,11 @@ int main(int argc, char** argv) {
     web_panel::ServerOptions options;
     options.port = 0;
     options.icon_map_candidates = std::vector<std::filesystem::path>{};
-    auto panel = web_panel::WebPanelHandle::start(web_panel::PanelServices{nullptr, nullptr, db, sender},
-                                                  page_fixtures::read_status(read_file(fixtures / "status.json")),
-                                                  options);
+    auto started = web_panel::WebPanelHandle::start(web_panel::PanelServices{nullptr, nullptr, db, sender},
+                                                    page_fixtures::read_status(read_file(fixtures / "status.json")),
+                                                    options);
+    if (!started) throw std::runtime_error(started.error());
+    auto panel = started.value();
     if (!panel->port()) throw std::runtime_error("the panel server did not start");
     panel->update_snapshot(real_report);
     panel->update_hero_guide(page_fixtures::read_guide(read_file(fixtures / "guide.json")));

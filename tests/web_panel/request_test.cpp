@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "web_panel/routes.h"
 #include "web_panel/server.h"
 
@@ -89,76 +91,100 @@ TEST(QueryParameters, FirstAndNamedValues) {
   EXPECT_EQ(parse_i64_or_zero("9007199254740993"), 9007199254740993LL);
 }
 
+// The pattern of the route a target matches; empty for the not-found reply.
+std::string matched_pattern(std::string_view target) {
+  const RouteMatch match = match_route(target);
+  return match.route ? std::string(match.route->pattern) : std::string();
+}
+
 TEST(RouteTable, MatchesByKindAndKeepsParameters) {
   struct Case {
     std::string target;
-    Route route;
+    std::string pattern;  // empty: no route
     std::string params;
   };
   const std::vector<Case> cases = {
-      {"/", Route::MainPage, ""},
-      {"/?t=1", Route::MainPage, "?t=1"},
-      {"/hud", Route::HudPage, ""},
-      {"/hud?x=1", Route::HudPage, "x=1"},
-      {"/hudx", Route::NotFound, ""},
-      {"/favicon.ico", Route::Favicon, ""},
-      {"/favicon.ico?x", Route::NotFound, ""},
-      {"/api/status?t=1", Route::Status, "t=1"},
-      {"/api/statusx", Route::NotFound, ""},
-      {"/api/hero_detail?id=5&x", Route::HeroDetail, "5&x"},
-      {"/api/hero_detail", Route::NotFound, ""},
-      {"/api/game?t=1&id=5", Route::NotFound, ""},
-      {"/api/bench_wish?op=add", Route::BenchWish, "op=add"},
-      {"/api/action?cmd=show_window", Route::Action, "show_window"},
-      {"/api/diagnostics?t=2", Route::Diagnostics, "t=2"},
-      {"/api/item/1001.png", Route::ItemIcon, "1001.png"},
-      {"/api/item/abc.png", Route::ItemIcon, "abc.png"},  // the route itself refuses the id
-      {"/api/augment_lg/3.png", Route::AugmentLargeIcon, "3.png"},
-      {"/api/augment/3.png", Route::AugmentIcon, "3.png"},
-      {"/api/augment_by_name?name=x", Route::AugmentByName, "x"},
-      {"/api/icon/103.png", Route::ChampionIcon, "103"},
-      {"/api/icon/+103.png", Route::ChampionIcon, "+103"},  // a leading sign is accepted, as for every icon id
-      {"/api/icon/-0.png", Route::NotFound, ""},
-      {"/api/icon/+.png", Route::NotFound, ""},
-      {"/api/icon/.png", Route::NotFound, ""},
-      {"/api/icon/x.png", Route::NotFound, ""},
-      {"/api/icon/-1.png", Route::NotFound, ""},
-      {"/api/icon/103.png?v=1", Route::NotFound, ""},
-      {"/api/icon/99999999999.png", Route::NotFound, ""},
-      {"/API/STATUS", Route::NotFound, ""},
-      {"/api/%73tatus", Route::NotFound, ""},
+      {"/", "/", ""},
+      {"/?t=1", "/", "t=1"},
+      {"/hud", "/hud", ""},
+      {"/hud?x=1", "/hud", "x=1"},
+      {"/hudx", "", ""},
+      {"/favicon.ico", "/favicon.ico", ""},
+      {"/favicon.ico?x", "", ""},
+      {"/api/status?t=1", "/api/status", "t=1"},
+      {"/api/statusx", "", ""},
+      {"/api/hero_detail?id=5&x", "/api/hero_detail?id=", "5&x"},
+      {"/api/hero_detail", "", ""},
+      {"/api/game?t=1&id=5", "", ""},
+      {"/api/bench_wish?op=add", "/api/bench_wish?", "op=add"},
+      {"/api/action?cmd=show_window", "/api/action?cmd=", "show_window"},
+      {"/api/diagnostics?t=2", "/api/diagnostics", "t=2"},
+      {"/api/item/1001.png", "/api/item/", "1001.png"},
+      {"/api/item/abc.png", "/api/item/", "abc.png"},  // the route itself refuses the id
+      {"/api/augment_lg/3.png", "/api/augment_lg/", "3.png"},
+      {"/api/augment/3.png", "/api/augment/", "3.png"},
+      {"/api/augment_by_name?name=x", "/api/augment_by_name?name=", "x"},
+      {"/api/icon/103.png", "/api/icon/", "103"},
+      {"/api/icon/+103.png", "/api/icon/", "+103"},  // a leading sign is accepted, as for every icon id
+      {"/api/icon/-0.png", "", ""},
+      {"/api/icon/+.png", "", ""},
+      {"/api/icon/.png", "", ""},
+      {"/api/icon/x.png", "", ""},
+      {"/api/icon/-1.png", "", ""},
+      {"/api/icon/103.png?v=1", "", ""},
+      {"/api/icon/99999999999.png", "", ""},
+      {"/API/STATUS", "", ""},
+      {"/api/%73tatus", "", ""},
   };
   for (const auto& c : cases) {
     const RouteMatch match = match_route(c.target);
-    EXPECT_EQ(match.route, c.route) << c.target;
-    if (c.route != Route::NotFound) {
+    EXPECT_EQ(matched_pattern(c.target), c.pattern) << c.target;
+    if (!c.pattern.empty()) {
       EXPECT_EQ(match.params, c.params) << c.target;
     }
   }
 }
 
+TEST(RouteTable, OnlyTheRoutesThatChangeStateOrReachOutActAndNoPatternRepeats) {
+  const std::set<std::string_view> acting = {
+      "/api/game?id=",     "/api/lookup?name=", "/api/bench_swap?id=", "/api/bench_wish?",
+      "/api/picked_augment?", "/api/action?cmd=", "/api/open_site?site=", "/api/item/",
+      "/api/spell/",       "/api/augment/",     "/api/augment_lg/",    "/api/augment_by_name?name=",
+      "/api/icon/",
+  };
+  std::set<std::string_view> seen;
+  for (const Route& route : routes()) {
+    EXPECT_TRUE(seen.insert(route.pattern).second) << route.pattern;
+    EXPECT_EQ(route.acts, acting.contains(route.pattern)) << route.pattern;
+    EXPECT_NE(route.handler, nullptr) << route.pattern;
+  }
+  EXPECT_EQ(seen.size(), 26u);
+}
+
 TEST(RequestAllowed, ChecksHostAlwaysAndOriginOnActingRoutes) {
+  constexpr bool kActs = true;
+  constexpr bool kReads = false;
   struct Case {
     std::string headers;
-    Route route;
+    bool acts;
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {"", Route::Action, true},
-      {"Host: 127.0.0.1:17320\r\n", Route::Status, true},
-      {"Host:localhost:17320\r\n", Route::Status, true},
-      {"Host: 127.0.0.1\r\n", Route::Status, false},
-      {"Host: 127.0.0.1:17320\r\nHost: evil.example\r\n", Route::Status, false},
-      {"Origin: http://evil.example\r\n", Route::Status, true},
-      {"Origin: http://evil.example\r\n", Route::Game, false},
-      {"Origin: http://localhost:17320\r\n", Route::OpenSite, false},
-      {"Origin: http://127.0.0.1:17320\r\n", Route::OpenSite, true},
-      {"Sec-Fetch-Site: cross-site\r\n", Route::ItemIcon, false},
-      {"sec-fetch-site: same-origin\r\n", Route::Lookup, true},
-      {"\r\nHost: evil.example\r\n", Route::Status, true},  // a body line is not a header
+      {"", kActs, true},
+      {"Host: 127.0.0.1:17320\r\n", kReads, true},
+      {"Host:localhost:17320\r\n", kReads, true},
+      {"Host: 127.0.0.1\r\n", kReads, false},
+      {"Host: 127.0.0.1:17320\r\nHost: evil.example\r\n", kReads, false},
+      {"Origin: http://evil.example\r\n", kReads, true},
+      {"Origin: http://evil.example\r\n", kActs, false},
+      {"Origin: http://localhost:17320\r\n", kActs, false},
+      {"Origin: http://127.0.0.1:17320\r\n", kActs, true},
+      {"Sec-Fetch-Site: cross-site\r\n", kActs, false},
+      {"sec-fetch-site: same-origin\r\n", kActs, true},
+      {"\r\nHost: evil.example\r\n", kReads, true},  // a body line is not a header
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(request_allowed("GET / HTTP/1.1\r\n" + c.headers + "\r\n", c.route, 17320), c.allowed) << c.headers;
+    EXPECT_EQ(request_allowed("GET / HTTP/1.1\r\n" + c.headers + "\r\n", c.acts, 17320), c.allowed) << c.headers;
   }
 }
 

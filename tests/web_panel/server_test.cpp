@@ -44,7 +44,7 @@ class PanelServer : public ::testing::Test {
     status.status_text = "待机中";
     status.app_version = "1.0.1";
     handle_ = new std::shared_ptr<WebPanelHandle>(
-        WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options));
+        WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options).value());
   }
   static void TearDownTestSuite() {
     delete handle_;
@@ -336,7 +336,7 @@ TEST(PanelServerStart, TakenPortLeavesAWorkingHandleWithoutServer) {
   options.port = taken->port();
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
   auto [sender, receiver] = tray::command_channel();
-  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();
   ASSERT_TRUE(handle);
   EXPECT_FALSE(handle->port());
   handle->push_log("[1] still works");
@@ -351,7 +351,7 @@ TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers)
   options.max_connections = 3;
   options.io_timeout = std::chrono::milliseconds(1500);
   auto [sender, receiver] = tray::command_channel();
-  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();
   ASSERT_TRUE(handle->port());
   const uint16_t port = *handle->port();
 
@@ -392,7 +392,7 @@ TEST(PanelServerStart, PeerStillSendingAfterItsReplyGivesUpItsConnectionSoon) {
   options.max_connections = 1;
   options.io_timeout = std::chrono::milliseconds(10000);
   auto [sender, receiver] = tray::command_channel();
-  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options);
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();
   ASSERT_TRUE(handle->port());
   const uint16_t port = *handle->port();
 

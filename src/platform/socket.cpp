@@ -1,0 +1,24 @@
+// The parts of the loopback sockets that do not depend on the system.
+
+#include "platform/socket.h"
+
+namespace platform {
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.release();
+  }
+  return *this;
+}
+
+Listener& Listener::operator=(Listener&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, kInvalid);
+    port_ = other.port_;
+  }
+  return *this;
+}
+
+}  // namespace platform
