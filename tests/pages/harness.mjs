@@ -54,7 +54,18 @@ export async function startPanel() {
     realMatch: async () => (await fetch(control + '/match/real')).json(),
     commands: async () => (await fetch(control + '/commands')).json(),
     refreshRequested: async () => (await (await fetch(control + '/refresh')).json()).requested,
+    fixture: async (route) => (await fetch(control + '/fixture' + route)).json(),
     stop: () => { child.stdin.end(); },
+  };
+}
+
+// Stubs answering the data routes that the server does not serve yet with
+// the bodies it will serve for the sample statistics.
+export function dataStubs(panel) {
+  return {
+    '/api/heroes': () => panel.fixture('/heroes'),
+    '/api/augments_list': () => panel.fixture('/augments_list'),
+    '/api/hero_detail?id=': (url) => panel.fixture('/hero_detail?id=' + (url.searchParams.get('id') || '')),
   };
 }
 

@@ -7,10 +7,14 @@
 //   GET /match/real                      the captured game's report as served
 //   GET /commands                        the commands received since the last call
 //   GET /refresh                         {"requested":bool}, clearing the flag
+//   GET /fixture/heroes, /fixture/augments_list, /fixture/hero_detail?id=
+//                                        the data routes' bodies for the sample
+//                                        statistics, as the panel answers them
 // It prints {"panel":PORT,"control":PORT} on one line and runs until its
 // standard input closes.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +27,7 @@
 
 #include "fixture_json.h"
 #include "matcher/database.h"
+#include "matcher/hero_list.h"
 #include "real_report.h"
 #include "web_panel/handle.h"
 
@@ -131,6 +136,19 @@ int main(int argc, char** argv) {
     });
     control.Get("/refresh", [&](const httplib::Request&, httplib::Response& res) {
       res.set_content(nlohmann::json{{"requested", panel->take_refresh_request()}}.dump(), "application/json");
+    });
+    control.Get("/fixture/heroes", [&](const httplib::Request&, httplib::Response& res) {
+      nlohmann::json body = {{"band", db->band}, {"heroes", db->list_heroes_summary()}, {"patch", db->patch}};
+      res.set_content(body.dump(), "application/json");
+    });
+    control.Get("/fixture/augments_list", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(nlohmann::json(db->all_augment_names()).dump(), "application/json");
+    });
+    control.Get("/fixture/hero_detail", [&](const httplib::Request& req, httplib::Response& res) {
+      const auto hero = db->get_hero_encyclopedia(std::atoi(req.get_param_value("id").c_str()));
+      nlohmann::json body = hero ? nlohmann::json{{"hero", *hero}, {"ok", true}}
+                                 : nlohmann::json{{"error", "未找到该英雄数据"}, {"ok", false}};
+      res.set_content(body.dump(), "application/json");
     });
     const int control_port = control.bind_to_any_port("127.0.0.1");
     if (control_port <= 0) throw std::runtime_error("the control server did not start");
