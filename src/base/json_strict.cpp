@@ -1,14 +1,13 @@
 #include "base/json_strict.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <system_error>
 
+#include "base/ascii.h"
+#include "base/file.h"
 #include "base/numeric.h"
 #include "base/unicode.h"
 
@@ -25,13 +24,6 @@ struct Reader::Number {
 namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A string as an error message quotes it: in double quotes, with escapes.
 std::string quoted_for_message(std::string_view text) {
@@ -322,7 +314,7 @@ bool Reader::parse_hex4(char32_t& value) {
   }
   value = 0;
   for (int k = 0; k < 4; ++k) {
-    const int digit = hex_value(static_cast<unsigned char>(text_[pos_]));
+    const int digit = hex_digit_value(text_[pos_]);
     eat();
     if (digit < 0) {
       fail_here("invalid escape");
@@ -962,16 +954,8 @@ void Reader::record_from_array(std::string_view name, Record& fields) {
 // ---- files ------------------------------------------------------------------
 
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return err(std::generic_category().message(EISDIR));
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(std::generic_category().message(errno != 0 ? errno : ENOENT));
-  std::string text;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<size_t>(in.gcount()));
-  if (in.bad()) return err(std::generic_category().message(errno != 0 ? errno : EIO));
-  if (!is_valid_utf8(text)) return err("stream did not contain valid UTF-8");
+  auto text = read_file(path);
+  if (text && !is_valid_utf8(*text)) return err("stream did not contain valid UTF-8");
   return text;
 }
 

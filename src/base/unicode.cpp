@@ -41,32 +41,57 @@ constexpr char32_t kCapitalSigma = 0x03A3;
 
 }  // namespace
 
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+int utf8_sequence_at(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return 1;
-  std::size_t length;
-  char32_t c;
-  char32_t min;
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F, min = 0x80;
+    length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F, min = 0x800;
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07, min = 0x10000;
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
-    return 0;
+    return -1;
   }
-  if (pos + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(i))) return 0;
-    c = (c << 6) | (byte(i) & 0x3F);
+  for (int k = 1; k < length; ++k) {
+    if (pos + k >= text.size()) return -k;
+    const unsigned char next = byte(k);
+    const bool fits = k == 1 ? (next >= low && next <= high) : is_continuation(next);
+    if (!fits) return -k;
   }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   return length;
 }
 
-char32_t next_scalar(std::string_view text, std::size_t& pos) {
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  const int length = utf8_sequence_at(text, pos);
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const int length = utf8_sequence_at(bytes, i);
+    if (length > 0) {
+      out.append(bytes.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out.append(kReplacement);
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+  return out;
+}
+
+char32_t next_scalar_general(std::string_view text, std::size_t& pos) {
   const std::size_t length = utf8_sequence_length(text, pos);
   if (length == 0) {
     ++pos;

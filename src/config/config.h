@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fields.h"
 #include "base/json_strict.h"
 #include "base/result.h"
 
@@ -27,6 +28,15 @@ struct CardRegion {
 
   bool operator==(const CardRegion&) const = default;
 };
+
+template <base::FieldsOf<CardRegion> Self, class Field>
+void visit_fields(Self& r, Field&& field) {
+  field("name", r.name, base::required);
+  field("dx_ratio", r.dx_ratio, base::required);
+  field("y_ratio", r.y_ratio, base::required);
+  field("w_ratio", r.w_ratio, base::required);
+  field("h_ratio", r.h_ratio, base::required);
+}
 
 // A pixel rectangle on the primary screen; computed from a CardRegion, never stored.
 struct ScreenRect {
@@ -71,6 +81,31 @@ struct Config {
   // "序列化配置失败: {cause}" or "保存配置失败: {cause}".
   base::Result<void> save(const std::filesystem::path& path) const;
 };
+
+// The file's keys, read and written in this order. An absent optional key
+// keeps the default declared above.
+template <base::FieldsOf<Config> Self, class Field>
+void visit_fields(Self& c, Field&& field) {
+  field("poll_idle_ms", c.poll_idle_ms, base::required);
+  field("poll_watch_ms", c.poll_watch_ms, base::required);
+  field("poll_shown_ms", c.poll_shown_ms, base::required);
+  field("min_matched_cards", c.min_matched_cards, base::required);
+  field("min_match_score", c.min_match_score, base::required);
+  field("reroll_diff_threshold", c.reroll_diff_threshold, base::required);
+  field("band", c.band);
+  field("show_champ_select_bench", c.show_champ_select_bench);
+  field("show_build_and_enemy_tips", c.show_build_and_enemy_tips);
+  field("hud_scale", c.hud_scale);
+  field("auto_open_match_panel", c.auto_open_match_panel);
+  field("enable_ingame_chat_hotkey", c.enable_ingame_chat_hotkey);
+  field("auto_bench_swap", c.auto_bench_swap);
+  field("bench_wishlist_ids", c.bench_wishlist_ids);
+  field("test_mode_champion", c.test_mode_champion);
+  field("lol_client_path", c.lol_client_path);
+  field("card_regions", c.card_regions, base::required);
+  field("card_regions_4", c.card_regions_4);
+  field("badge_y_offset_ratio", c.badge_y_offset_ratio, base::required);
+}
 
 // The file's text to the record; the error is the reader's description
 // ("missing field `poll_idle_ms` at line 3 column 1").

@@ -1,20 +1,13 @@
 #include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "base/ascii.h"
+#include "base/file.h"
 #include "lcu/locator.h"
 
 namespace lcu {
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::optional<long> pid_of(const std::filesystem::path& entry) {
   std::string name = entry.filename().string();
@@ -22,14 +15,6 @@ std::optional<long> pid_of(const std::filesystem::path& entry) {
     return std::nullopt;
   }
   return std::stol(name);
-}
-
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -44,7 +29,7 @@ std::optional<std::string> find_process_command_line(const std::filesystem::path
   }
   std::sort(processes.begin(), processes.end());
   for (const auto& [pid, dir] : processes) {
-    auto raw = read_small_file(dir / "cmdline");
+    auto raw = base::read_file(dir / "cmdline");
     if (!raw || raw->empty()) continue;
     std::vector<std::string> args;
     std::string current;
@@ -60,7 +45,7 @@ std::optional<std::string> find_process_command_line(const std::filesystem::path
     if (args.empty()) continue;
     std::string_view first = args.front();
     auto cut = first.find_last_of("/\\");
-    if (!iequals(cut == std::string_view::npos ? first : first.substr(cut + 1), program)) continue;
+    if (!base::ascii_iequals(cut == std::string_view::npos ? first : first.substr(cut + 1), program)) continue;
     std::string joined;
     for (const auto& arg : args) {
       if (!joined.empty()) joined += ' ';

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fields.h"
 #include "base/result.h"
 #include "matcher/recommendation.h"
 
@@ -21,6 +22,8 @@ namespace matcher {
 template <class V>
 using TextMap = std::map<std::string, V, std::less<>>;
 
+// The field lists of the records read from the two files are in readers.h,
+// beside the tolerant readers some of their fields use.
 struct AugmentMeta {
   std::string name;
   std::string tier;
@@ -55,6 +58,15 @@ struct HeroBuildCombo {
   bool operator==(const HeroBuildCombo&) const = default;
 };
 
+template <base::FieldsOf<HeroBuildCombo> Self, class Field>
+void visit_fields(Self& c, Field&& field) {
+  field("ids", c.ids);
+  field("names", c.names);
+  field("win_rate", c.win_rate);
+  field("pick_rate", c.pick_rate);
+  field("games", c.games);
+}
+
 struct HeroItemStat {
   int32_t id = 0;
   std::string name;
@@ -66,6 +78,16 @@ struct HeroItemStat {
   bool operator==(const HeroItemStat&) const = default;
 };
 
+template <base::FieldsOf<HeroItemStat> Self, class Field>
+void visit_fields(Self& i, Field&& field) {
+  field("id", i.id);
+  field("name", i.name);
+  field("win_rate", i.win_rate);
+  field("delta", i.delta);
+  field("games", i.games);
+  field("low_sample", i.low_sample);
+}
+
 struct HeroSpellCombo {
   std::vector<int32_t> ids;
   std::string names;
@@ -75,6 +97,15 @@ struct HeroSpellCombo {
 
   bool operator==(const HeroSpellCombo&) const = default;
 };
+
+template <base::FieldsOf<HeroSpellCombo> Self, class Field>
+void visit_fields(Self& c, Field&& field) {
+  field("ids", c.ids);
+  field("names", c.names);
+  field("win_rate", c.win_rate);
+  field("pick_rate", c.pick_rate);
+  field("games", c.games);
+}
 
 struct ChampionStats {
   int32_t id = 0;

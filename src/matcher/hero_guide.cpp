@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/json_fields.h"
 #include "matcher/database.h"
 
 namespace matcher {
@@ -64,18 +65,6 @@ void fill_top_augments(const AugmentDatabase& db, const ChampionStats& hero, Her
   guide.top_silver = best_names(std::move(lists.silver));
 }
 
-void write_texts(base::JsonWriter& w, const std::vector<std::string>& texts) {
-  w.begin_array();
-  for (const auto& text : texts) w.string(text);
-  w.end_array();
-}
-
-void write_ids(base::JsonWriter& w, const std::vector<int32_t>& ids) {
-  w.begin_array();
-  for (int32_t id : ids) w.integer(id);
-  w.end_array();
-}
-
 }  // namespace
 
 std::string enemy_composition_tip(const AugmentDatabase& db, const std::vector<std::string>& enemies) {
@@ -121,73 +110,12 @@ std::optional<HeroBuildInfo> AugmentDatabase::lookup_hero_build(std::string_view
   return guide;
 }
 
-void write_json(base::JsonWriter& w, const AugmentBuildRec& rec) {
-  w.begin_object();
-  w.key("augment_name").string(rec.augment_name);
-  w.key("reason").string(rec.reason);
-  w.key("item_ids");
-  write_ids(w, rec.item_ids);
-  w.key("item_names");
-  write_texts(w, rec.item_names);
-  w.end_object();
-}
+void write_json(base::JsonWriter& w, const AugmentBuildRec& rec) { base::json::write_fields(w, rec); }
+void write_json(base::JsonWriter& w, const std::vector<AugmentBuildRec>& recs) { base::json::write_value(w, recs); }
+void write_json(base::JsonWriter& w, const HeroBuildInfo& guide) { base::json::write_fields(w, guide); }
 
-void write_json(base::JsonWriter& w, const std::vector<AugmentBuildRec>& recs) {
-  w.begin_array();
-  for (const auto& rec : recs) write_json(w, rec);
-  w.end_array();
-}
-
-void write_json(base::JsonWriter& w, const HeroBuildInfo& g) {
-  w.begin_object();
-  w.key("hero_id").integer(g.hero_id);
-  w.key("champion_name").string(g.champion_name);
-  w.key("win_rate").f32(g.win_rate);
-  w.key("rank").unsigned_integer(g.rank);
-  w.key("core_build");
-  write_texts(w, g.core_build);
-  w.key("core_build_ids");
-  write_ids(w, g.core_build_ids);
-  w.key("core_build_wr").f32(g.core_build_wr);
-  w.key("alt_build");
-  write_texts(w, g.alt_build);
-  w.key("alt_build_ids");
-  write_ids(w, g.alt_build_ids);
-  w.key("alt_build_wr").f32(g.alt_build_wr);
-  w.key("late_items");
-  write_texts(w, g.late_items);
-  w.key("late_item_ids");
-  write_ids(w, g.late_item_ids);
-  w.key("top_prismatic");
-  write_texts(w, g.top_prismatic);
-  w.key("top_gold");
-  write_texts(w, g.top_gold);
-  w.key("top_silver");
-  write_texts(w, g.top_silver);
-  w.key("spells").string(g.spells);
-  w.key("spell_ids");
-  write_ids(w, g.spell_ids);
-  w.key("enemy_tip").string(g.enemy_tip);
-  w.key("picked_augments");
-  write_texts(w, g.picked_augments);
-  w.key("augment_builds");
-  write_json(w, g.augment_builds);
-  w.end_object();
-}
-
-namespace {
-
-template <class T>
-std::string compact(const T& value) {
-  base::JsonWriter w;
-  write_json(w, value);
-  return w.take();
-}
-
-}  // namespace
-
-std::string to_compact_json(const AugmentBuildRec& rec) { return compact(rec); }
-std::string to_compact_json(const std::vector<AugmentBuildRec>& recs) { return compact(recs); }
-std::string to_compact_json(const HeroBuildInfo& guide) { return compact(guide); }
+std::string to_compact_json(const AugmentBuildRec& rec) { return base::json::to_compact_text(rec); }
+std::string to_compact_json(const std::vector<AugmentBuildRec>& recs) { return base::json::to_compact_text(recs); }
+std::string to_compact_json(const HeroBuildInfo& guide) { return base::json::to_compact_text(guide); }
 
 }  // namespace matcher

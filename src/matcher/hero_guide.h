@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fields.h"
 #include "base/json_writer.h"
 
 namespace matcher {
@@ -25,7 +26,14 @@ struct AugmentBuildRec {
   bool operator==(const AugmentBuildRec&) const = default;
 };
 
-// Field order is the JSON key order of the compact writer below.
+template <base::FieldsOf<AugmentBuildRec> Self, class Field>
+void visit_fields(Self& r, Field&& field) {
+  field("augment_name", r.augment_name);
+  field("reason", r.reason);
+  field("item_ids", r.item_ids);
+  field("item_names", r.item_names);
+}
+
 struct HeroBuildInfo {
   int32_t hero_id = 0;
   std::string champion_name;
@@ -50,6 +58,30 @@ struct HeroBuildInfo {
 
   bool operator==(const HeroBuildInfo&) const = default;
 };
+
+template <base::FieldsOf<HeroBuildInfo> Self, class Field>
+void visit_fields(Self& g, Field&& field) {
+  field("hero_id", g.hero_id);
+  field("champion_name", g.champion_name);
+  field("win_rate", g.win_rate);
+  field("rank", g.rank);
+  field("core_build", g.core_build);
+  field("core_build_ids", g.core_build_ids);
+  field("core_build_wr", g.core_build_wr);
+  field("alt_build", g.alt_build);
+  field("alt_build_ids", g.alt_build_ids);
+  field("alt_build_wr", g.alt_build_wr);
+  field("late_items", g.late_items);
+  field("late_item_ids", g.late_item_ids);
+  field("top_prismatic", g.top_prismatic);
+  field("top_gold", g.top_gold);
+  field("top_silver", g.top_silver);
+  field("spells", g.spells);
+  field("spell_ids", g.spell_ids);
+  field("enemy_tip", g.enemy_tip);
+  field("picked_augments", g.picked_augments);
+  field("augment_builds", g.augment_builds);
+}
 
 inline constexpr size_t kTopAugmentsPerTier = 6;
 

@@ -1,17 +1,12 @@
 #include "matcher/hero_list.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "base/json_fields.h"
 
 namespace matcher {
 
 namespace {
-
-// f32 widened to double; NaN and infinities have no JSON number form.
-nlohmann::json number(float value) {
-  if (!std::isfinite(value)) return nullptr;
-  return static_cast<double>(value);
-}
 
 // Stable ordering by win rate, highest first. Insertion keeps it well defined
 // even for rates that compare unordered (NaN), which stay where they were met.
@@ -114,81 +109,13 @@ std::optional<HeroEncyclopediaDto> AugmentDatabase::get_hero_encyclopedia(int32_
   return std::nullopt;
 }
 
-void to_json(nlohmann::json& j, const HeroBuildCombo& combo) {
-  j = nlohmann::json::object();
-  j["ids"] = combo.ids;
-  j["names"] = combo.names;
-  j["win_rate"] = number(combo.win_rate);
-  j["pick_rate"] = number(combo.pick_rate);
-  j["games"] = combo.games;
-}
+void to_json(nlohmann::json& j, const HeroBuildCombo& combo) { j = base::json::to_value(combo); }
+void to_json(nlohmann::json& j, const HeroItemStat& item) { j = base::json::to_value(item); }
+void to_json(nlohmann::json& j, const HeroSpellCombo& combo) { j = base::json::to_value(combo); }
+void to_json(nlohmann::json& j, const HeroListSummary& row) { j = base::json::to_value(row); }
+void to_json(nlohmann::json& j, const HeroEncyclopediaAug& row) { j = base::json::to_value(row); }
+void to_json(nlohmann::json& j, const HeroEncyclopediaDto& hero) { j = base::json::to_value(hero); }
 
-void to_json(nlohmann::json& j, const HeroItemStat& item) {
-  j = nlohmann::json::object();
-  j["id"] = item.id;
-  j["name"] = item.name;
-  j["win_rate"] = number(item.win_rate);
-  j["delta"] = number(item.delta);
-  j["games"] = item.games;
-  j["low_sample"] = item.low_sample;
-}
-
-void to_json(nlohmann::json& j, const HeroSpellCombo& combo) {
-  j = nlohmann::json::object();
-  j["ids"] = combo.ids;
-  j["names"] = combo.names;
-  j["win_rate"] = number(combo.win_rate);
-  j["pick_rate"] = number(combo.pick_rate);
-  j["games"] = combo.games;
-}
-
-void to_json(nlohmann::json& j, const HeroListSummary& row) {
-  j = nlohmann::json::object();
-  j["id"] = row.id;
-  j["title"] = row.title;
-  j["name"] = row.name;
-  j["win_rate"] = number(row.win_rate);
-  j["pick_rate"] = number(row.pick_rate);
-  j["games"] = row.games;
-  j["rank"] = row.rank;
-  j["tier"] = row.tier;
-}
-
-void to_json(nlohmann::json& j, const HeroEncyclopediaAug& row) {
-  j = nlohmann::json::object();
-  j["name"] = row.name;
-  j["tier"] = row.tier;
-  j["desc"] = row.desc;
-  j["win_rate"] = number(row.win_rate);
-  j["delta"] = number(row.delta);
-  j["games"] = row.games;
-  j["low_sample"] = row.low_sample;
-  j["grade"] = row.grade;
-  j["score"] = row.score;
-}
-
-void to_json(nlohmann::json& j, const HeroEncyclopediaDto& hero) {
-  j = nlohmann::json::object();
-  j["id"] = hero.id;
-  j["title"] = hero.title;
-  j["name"] = hero.name;
-  j["win_rate"] = number(hero.win_rate);
-  j["pick_rate"] = number(hero.pick_rate);
-  j["games"] = hero.games;
-  j["rank"] = hero.rank;
-  j["total_heroes"] = hero.total_heroes;
-  j["tier"] = hero.tier;
-  j["builds"] = hero.builds;
-  j["destiny_items"] = hero.destiny_items;
-  j["spell_combos"] = hero.spell_combos;
-  j["augments"] = hero.augments;
-  j["items"] = hero.items;
-}
-
-nlohmann::json hero_list_json(const std::vector<HeroListSummary>& rows) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& row : rows) list.push_back(row);
-  return list;
-}
+nlohmann::json hero_list_json(const std::vector<HeroListSummary>& rows) { return base::json::to_value(rows); }
 
 }  // namespace matcher

@@ -25,6 +25,18 @@ struct HeroListSummary {
   bool operator==(const HeroListSummary&) const = default;
 };
 
+template <base::FieldsOf<HeroListSummary> Self, class Field>
+void visit_fields(Self& r, Field&& field) {
+  field("id", r.id);
+  field("title", r.title);
+  field("name", r.name);
+  field("win_rate", r.win_rate);
+  field("pick_rate", r.pick_rate);
+  field("games", r.games);
+  field("rank", r.rank);
+  field("tier", r.tier);
+}
+
 struct HeroEncyclopediaAug {
   std::string name;
   std::string tier;
@@ -38,6 +50,19 @@ struct HeroEncyclopediaAug {
 
   bool operator==(const HeroEncyclopediaAug&) const = default;
 };
+
+template <base::FieldsOf<HeroEncyclopediaAug> Self, class Field>
+void visit_fields(Self& r, Field&& field) {
+  field("name", r.name);
+  field("tier", r.tier);
+  field("desc", r.desc);
+  field("win_rate", r.win_rate);
+  field("delta", r.delta);
+  field("games", r.games);
+  field("low_sample", r.low_sample);
+  field("grade", r.grade);
+  field("score", r.score);
+}
 
 struct HeroEncyclopediaDto {
   int32_t id = 0;
@@ -57,6 +82,24 @@ struct HeroEncyclopediaDto {
 
   bool operator==(const HeroEncyclopediaDto&) const = default;
 };
+
+template <base::FieldsOf<HeroEncyclopediaDto> Self, class Field>
+void visit_fields(Self& h, Field&& field) {
+  field("id", h.id);
+  field("title", h.title);
+  field("name", h.name);
+  field("win_rate", h.win_rate);
+  field("pick_rate", h.pick_rate);
+  field("games", h.games);
+  field("rank", h.rank);
+  field("total_heroes", h.total_heroes);
+  field("tier", h.tier);
+  field("builds", h.builds);
+  field("destiny_items", h.destiny_items);
+  field("spell_combos", h.spell_combos);
+  field("augments", h.augments);
+  field("items", h.items);
+}
 
 // "S", "A", "B", "C" or "D" from the rank (0 = none) and the win rate.
 std::string hero_tier_letter(uint32_t rank, float win_rate);

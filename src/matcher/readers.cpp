@@ -1,6 +1,9 @@
 #include "matcher/readers.h"
 
 #include <limits>
+#include <optional>
+
+#include "base/json_fields.h"
 
 namespace matcher {
 namespace {
@@ -69,73 +72,56 @@ bool take_bool(const json& v, bool& out) {
   return true;
 }
 
-bool take_ids(const json& v, std::vector<int32_t>& out) {
+// Sets one member of a nested record from a value; false when the value has
+// the wrong kind. Id and name lists take what fits and drop the rest.
+bool take(const json& v, int32_t& out) { return take_i32(v, out); }
+bool take(const json& v, uint64_t& out) { return take_u64(v, out); }
+bool take(const json& v, float& out) { return take_f32(v, out); }
+bool take(const json& v, std::string& out) { return take_string(v, out); }
+bool take(const json& v, bool& out) { return take_bool(v, out); }
+bool take(const json& v, std::vector<int32_t>& out) {
   out = deserialize_i32_or_vec(v);
   return true;
 }
-
-bool take_names(const json& v, std::vector<std::string>& out) {
+bool take(const json& v, std::vector<std::string>& out) {
   out = deserialize_string_or_vec(v);
   return true;
 }
 
-// A field of a nested record: its key and how to set it from a value.
+// A nested record from a parsed value, by its field list: an object by key,
+// or an array holding the first fields in list order.
 template <class T>
-struct NestedField {
-  const char* key;
-  bool (*set)(const json&, T&);
-};
-
-template <class T, std::size_t N>
-base::Result<T> nested_from_value(const json& value, const NestedField<T> (&fields)[N], const char* expected) {
+base::Result<T> nested_from_value(const json& value, const char* expected) {
   T record{};
+  std::optional<std::string> bad_field;
+  const auto invalid = [&] {
+    return base::err(std::string("invalid type for field `") + *bad_field + "`, expected " + expected);
+  };
   if (value.is_object()) {
-    for (const auto& field : fields) {
-      auto it = value.find(field.key);
-      if (it != value.end() && !field.set(*it, record)) {
-        return base::err(std::string("invalid type for field `") + field.key + "`, expected " + expected);
-      }
-    }
+    visit_fields(record, [&](std::string_view key, auto& member, const auto&...) {
+      if (bad_field) return;
+      auto it = value.find(std::string(key));
+      if (it != value.end() && !take(*it, member)) bad_field = std::string(key);
+    });
+    if (bad_field) return invalid();
     return record;
   }
   if (value.is_array()) {
-    if (value.size() > N) {
+    std::size_t count = 0;
+    visit_fields(record, [&](std::string_view, auto&, const auto&...) { ++count; });
+    if (value.size() > count) {
       return base::err("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
     }
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (!fields[i].set(value[i], record)) {
-        return base::err(std::string("invalid type for field `") + fields[i].key + "`, expected " + expected);
-      }
-    }
+    std::size_t index = 0;
+    visit_fields(record, [&](std::string_view key, auto& member, const auto&...) {
+      if (bad_field || index >= value.size()) return;
+      if (!take(value[index++], member)) bad_field = std::string(key);
+    });
+    if (bad_field) return invalid();
     return record;
   }
   return base::err(std::string("invalid type, expected ") + expected);
 }
-
-const NestedField<HeroBuildCombo> kBuildComboFields[] = {
-    {"ids", [](const json& v, HeroBuildCombo& r) { return take_ids(v, r.ids); }},
-    {"names", [](const json& v, HeroBuildCombo& r) { return take_names(v, r.names); }},
-    {"win_rate", [](const json& v, HeroBuildCombo& r) { return take_f32(v, r.win_rate); }},
-    {"pick_rate", [](const json& v, HeroBuildCombo& r) { return take_f32(v, r.pick_rate); }},
-    {"games", [](const json& v, HeroBuildCombo& r) { return take_u64(v, r.games); }},
-};
-
-const NestedField<HeroItemStat> kItemStatFields[] = {
-    {"id", [](const json& v, HeroItemStat& r) { return take_i32(v, r.id); }},
-    {"name", [](const json& v, HeroItemStat& r) { return take_string(v, r.name); }},
-    {"win_rate", [](const json& v, HeroItemStat& r) { return take_f32(v, r.win_rate); }},
-    {"delta", [](const json& v, HeroItemStat& r) { return take_f32(v, r.delta); }},
-    {"games", [](const json& v, HeroItemStat& r) { return take_u64(v, r.games); }},
-    {"low_sample", [](const json& v, HeroItemStat& r) { return take_bool(v, r.low_sample); }},
-};
-
-const NestedField<HeroSpellCombo> kSpellComboFields[] = {
-    {"ids", [](const json& v, HeroSpellCombo& r) { return take_ids(v, r.ids); }},
-    {"names", [](const json& v, HeroSpellCombo& r) { return take_string(v, r.names); }},
-    {"win_rate", [](const json& v, HeroSpellCombo& r) { return take_f32(v, r.win_rate); }},
-    {"pick_rate", [](const json& v, HeroSpellCombo& r) { return take_f32(v, r.pick_rate); }},
-    {"games", [](const json& v, HeroSpellCombo& r) { return take_u64(v, r.games); }},
-};
 
 template <class T>
 base::Result<T> nested_record(const json& value);
@@ -193,15 +179,15 @@ void deserialize_string_or_vec(base::json::Reader& reader, std::vector<std::stri
 }
 
 base::Result<HeroBuildCombo> hero_build_combo_from_value(const json& value) {
-  return nested_from_value(value, kBuildComboFields, "struct HeroBuildCombo");
+  return nested_from_value<HeroBuildCombo>(value, "struct HeroBuildCombo");
 }
 
 base::Result<HeroItemStat> hero_item_stat_from_value(const json& value) {
-  return nested_from_value(value, kItemStatFields, "struct HeroItemStat");
+  return nested_from_value<HeroItemStat>(value, "struct HeroItemStat");
 }
 
 base::Result<HeroSpellCombo> hero_spell_combo_from_value(const json& value) {
-  return nested_from_value(value, kSpellComboFields, "struct HeroSpellCombo");
+  return nested_from_value<HeroSpellCombo>(value, "struct HeroSpellCombo");
 }
 
 template <class T>
@@ -223,78 +209,10 @@ template std::vector<HeroBuildCombo> one_or_many_from_value<HeroBuildCombo>(cons
 template std::vector<HeroItemStat> one_or_many_from_value<HeroItemStat>(const json&);
 template std::vector<HeroSpellCombo> one_or_many_from_value<HeroSpellCombo>(const json&);
 
-void read_json(base::json::Reader& reader, AugmentMeta& out) {
-  reader.record("AugmentMeta", [&](base::json::Record& f) {
-    f.required("name", out.name);
-    f.required("tier", out.tier);
-    f.optional("aliases", out.aliases);
-    f.optional("desc", out.desc);
-  });
-}
-
-void read_json(base::json::Reader& reader, AugmentStat& out) {
-  reader.record("AugmentStat", [&](base::json::Record& f) {
-    f.required("pick_rate", out.pick_rate);
-    f.optional("win_rate", out.win_rate);
-    f.optional("delta", out.delta);
-    f.optional("games", out.games);
-    f.optional("low_sample", out.low_sample);
-    f.required("score", out.score);
-    f.required("grade", out.grade);
-    f.optional("note", out.note);
-    f.optional("synergy_item", out.synergy_item);
-    f.optional_with("synergy_item_ids", out.synergy_item_ids,
-                    [](base::json::Reader& r, std::vector<int32_t>& v) { deserialize_i32_or_vec(r, v); });
-  });
-}
-
-namespace {
-void read_ids(base::json::Reader& r, std::vector<int32_t>& v) { deserialize_i32_or_vec(r, v); }
-void read_names(base::json::Reader& r, std::vector<std::string>& v) { deserialize_string_or_vec(r, v); }
-template <class T>
-void read_many(base::json::Reader& r, std::vector<T>& v) {
-  deserialize_one_or_many(r, v);
-}
-}  // namespace
-
-void read_json(base::json::Reader& reader, ChampionStats& out) {
-  reader.record("ChampionStats", [&](base::json::Record& f) {
-    f.optional("id", out.id);
-    f.optional("alias_en", out.alias_en);
-    f.optional("win_rate", out.win_rate);
-    f.optional("pick_rate", out.pick_rate);
-    f.optional("games", out.games);
-    f.optional("rank", out.rank);
-    f.optional_with("roles", out.roles, read_names);
-    f.optional_with("core_build", out.core_build, read_names);
-    f.optional_with("core_build_ids", out.core_build_ids, read_ids);
-    f.optional("core_build_wr", out.core_build_wr);
-    f.optional_with("alt_build", out.alt_build, read_names);
-    f.optional_with("alt_build_ids", out.alt_build_ids, read_ids);
-    f.optional("alt_build_wr", out.alt_build_wr);
-    f.optional_with("builds", out.builds, read_many<HeroBuildCombo>);
-    f.optional_with("destiny_items", out.destiny_items, read_many<HeroItemStat>);
-    f.optional_with("spell_combos", out.spell_combos, read_many<HeroSpellCombo>);
-    f.optional_with("top_items", out.top_items, read_many<HeroItemStat>);
-    f.optional_with("late_items", out.late_items, read_names);
-    f.optional_with("late_item_ids", out.late_item_ids, read_ids);
-    f.optional("spells", out.spells);
-    f.optional_with("spell_ids", out.spell_ids, read_ids);
-    f.optional("augments", out.augments);
-  });
-}
-
-void read_json(base::json::Reader& reader, AugmentsFile& out) {
-  reader.record("AugmentsFile", [&](base::json::Record& f) { f.required("augments", out.augments); });
-}
-
-void read_json(base::json::Reader& reader, StatsFile& out) {
-  reader.record("StatsFile", [&](base::json::Record& f) {
-    f.optional("patch", out.patch);
-    f.optional("band", out.band);
-    f.optional("champions", out.champions);
-    f.optional("global_fallback", out.global_fallback);
-  });
-}
+void read_json(base::json::Reader& reader, AugmentMeta& out) { base::json::read_fields(reader, "AugmentMeta", out); }
+void read_json(base::json::Reader& reader, AugmentStat& out) { base::json::read_fields(reader, "AugmentStat", out); }
+void read_json(base::json::Reader& reader, ChampionStats& out) { base::json::read_fields(reader, "ChampionStats", out); }
+void read_json(base::json::Reader& reader, AugmentsFile& out) { base::json::read_fields(reader, "AugmentsFile", out); }
+void read_json(base::json::Reader& reader, StatsFile& out) { base::json::read_fields(reader, "StatsFile", out); }
 
 }  // namespace matcher

@@ -26,30 +26,6 @@ void lower_in_place(std::u32string& text) {
   }
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The next scalar, decoding ASCII and well-formed three-byte sequences (every
-// CJK ideograph) in line; anything else goes to the general decoder.
-char32_t next_scalar_fast(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  if ((lead & 0xF0) == 0xE0 && pos + 2 < text.size()) {
-    const auto second = static_cast<unsigned char>(text[pos + 1]);
-    const auto third = static_cast<unsigned char>(text[pos + 2]);
-    if (is_continuation(second) && is_continuation(third)) {
-      const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | char32_t(third & 0x3F);
-      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-        pos += 3;
-        return c;
-      }
-    }
-  }
-  return base::next_scalar(text, pos);
-}
-
 bool is_ascii_alphanumeric(char32_t c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
@@ -59,7 +35,7 @@ void normalize_into(std::string_view text, std::u32string& out) {
   std::size_t kept_count = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t c = next_scalar_fast(text, pos);
+    const char32_t c = base::next_scalar(text, pos);
     const bool kept = c < 0x80 ? is_ascii_alphanumeric(c) : is_cjk_unified(c) || base::is_alphanumeric(c);
     if (kept) out[kept_count++] = c;
   }

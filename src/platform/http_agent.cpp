@@ -1,20 +1,12 @@
 #include "platform/http_agent.h"
 
-#include <cctype>
+#include "base/ascii.h"
+#include "base/file.h"
+#include "base/utf8_path.h"
 
 namespace platform {
 
 namespace {
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string_view url_scheme(std::string_view url) {
   auto colon = url.find("://");
   if (colon == std::string_view::npos || colon == 0) return {};
@@ -33,7 +25,7 @@ HttpAgentOptions loopback_agent_options(base::Millis connect_timeout, base::Mill
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (iequals(h.name, name)) return h.value;
+    if (base::ascii_iequals(h.name, name)) return h.value;
   }
   return std::nullopt;
 }
@@ -55,8 +47,18 @@ std::string url_host(std::string_view url) {
 }
 
 bool skips_certificate_checks(const HttpAgentOptions& options, std::string_view url) {
-  return options.accept_self_signed_loopback && iequals(url_scheme(url), "https") &&
+  return options.accept_self_signed_loopback && base::ascii_iequals(url_scheme(url), "https") &&
          url_host(url) == "127.0.0.1";
+}
+
+bool is_redirect_status(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+base::Result<std::string> read_certificate_file(const std::string& path) {
+  auto text = base::read_file(base::path_from_utf8(path));
+  if (!text) return base::err("无法读取证书文件 " + path);
+  return text;
 }
 
 HttpResponse HttpAgent::get(std::string url, std::vector<HttpHeader> headers,

@@ -123,5 +123,11 @@ class HttpAgent {
 std::string url_host(std::string_view url);
 // True when the request may skip certificate checks under these options.
 bool skips_certificate_checks(const HttpAgentOptions& options, std::string_view url);
+// 301, 302, 303, 307 and 308: the answers an agent that follows redirects
+// follows when they carry a Location header.
+bool is_redirect_status(int status);
+// The whole file of extra certificates (a UTF-8 path); the error is
+// "无法读取证书文件 {path}".
+base::Result<std::string> read_certificate_file(const std::string& path);
 
 }  // namespace platform

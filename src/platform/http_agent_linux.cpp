@@ -7,15 +7,12 @@
 
 #include <curl/curl.h>
 
-#include <strings.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "base/ascii.h"
 #include "platform/http_agent.h"
 
 namespace platform {
@@ -57,9 +54,9 @@ struct Transfer {
 
 bool is_followed_redirect(const Transfer& t, int status) {
   if (!t.follow_redirects) return false;
-  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+  if (!is_redirect_status(status)) return false;
   for (const auto& h : t.block_headers) {
-    if (h.name.size() == 8 && strncasecmp(h.name.c_str(), "location", 8) == 0) return true;
+    if (base::ascii_iequals(h.name, "location")) return true;
   }
   return false;
 }
@@ -132,25 +129,16 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
   return 0;
 }
 
-base::Result<std::string> read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::err("无法读取证书文件 " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return base::err("无法读取证书文件 " + path);
-  return text.str();
-}
-
 // The system's CA bundle followed by the extra certificates.
 base::Result<std::string> trusted_roots_with(const std::string& extra_file) {
-  auto extra = read_whole_file(extra_file);
+  auto extra = read_certificate_file(extra_file);
   if (!extra) return base::err(extra.error());
   std::string bundle;
   CURL* probe = curl_easy_init();
   if (probe) {
     char* default_bundle = nullptr;
     if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &default_bundle) == CURLE_OK && default_bundle) {
-      auto system = read_whole_file(default_bundle);
+      auto system = read_certificate_file(default_bundle);
       if (system) bundle = std::move(*system);
     }
     curl_easy_cleanup(probe);

@@ -13,11 +13,9 @@
 
 #include <cstdio>
 #include <cwctype>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "base/ascii.h"
 #include "platform/http_agent.h"
 #include "platform/wide_text_win32.h"
 
@@ -56,26 +54,9 @@ std::string winhttp_error_text(DWORD code) {
   return narrow(text) + " (" + std::to_string(code) + ")";
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(static_cast<unsigned char>(a[i])) != std::towlower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-base::Result<std::string> read_whole_file(const std::string& path) {
-  std::ifstream in(std::filesystem::path(widen(path)), std::ios::binary);
-  if (!in) return base::err("无法读取证书文件 " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return base::err("无法读取证书文件 " + path);
-  return text.str();
-}
-
 // Every certificate of a PEM file, in a store of its own.
 base::Result<CertStore> load_pem_certificates(const std::string& path) {
-  auto text = read_whole_file(path);
+  auto text = read_certificate_file(path);
   if (!text) return base::err(text.error());
   CertStore store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
   if (!store) return base::err("无法创建证书库: " + system_error_text(GetLastError()));
@@ -171,10 +152,6 @@ std::string resolve_location(const std::string& base, const std::string& locatio
   directory = directory.substr(0, directory.find_first_of("?#"));
   directory = directory.substr(0, directory.rfind('/') + 1);
   return origin + directory + location;
-}
-
-bool is_redirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::vector<HttpHeader> parse_raw_headers(const std::wstring& raw) {
@@ -352,7 +329,7 @@ HttpResponse HttpAgent::Impl::perform(const HttpRequest& request) const {
   std::string body = request.body;
   for (long redirects = 0;; ++redirects) {
     HttpResponse response = perform_once(hop, method, body);
-    if (!follow || response.outcome != HttpOutcome::Complete || !is_redirect(response.status)) return response;
+    if (!follow || response.outcome != HttpOutcome::Complete || !is_redirect_status(response.status)) return response;
     auto location = response.header("location");
     if (!location) return response;
     if (redirects >= options.max_redirects) {
@@ -382,7 +359,7 @@ HttpResponse HttpAgent::Impl::perform_once(const HttpRequest& request, const std
   std::wstring connect_host = url->host;
   bool pinned = false;
   for (const auto& pin : options.pins) {
-    if (iequals(pin.host, host) && pin.port == url->port) {
+    if (base::ascii_iequals(pin.host, host) && pin.port == url->port) {
       connect_host = widen(pin.address);
       pinned = true;
       break;

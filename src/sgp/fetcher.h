@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@
 
 namespace lcu {
 class LcuClient;
+}
+namespace matcher {
+class AugmentDatabase;
 }
 
 namespace sgp {
@@ -121,6 +125,14 @@ class SgpFetcher {
 
   // The game's "/liveclientdata/playerlist": a JSON array, or nothing.
   std::optional<nlohmann::json> fetch_live_player_list() const;
+
+  // ---- current match (current_match*.cpp) ----
+  // The report of the current champion select or game, or nothing outside
+  // one. `progress` gets the preliminary roster at most once, before the
+  // per-player requests; the fetch never touches fetch_in_flight.
+  std::optional<MatchPanelSnapshot> fetch_current_match_progressive(
+      const lcu::LcuClient& lcu, const matcher::AugmentDatabase& db,
+      const std::function<void(MatchPanelSnapshot)>& progress);
 
   const SgpFetcherOptions& options() const { return options_; }
   const base::Clock& clock() const { return *clock_; }

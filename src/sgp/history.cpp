@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "sgp/json_read.h"
 
 namespace sgp {
@@ -35,13 +36,6 @@ constexpr std::array<PlatformEntry, 8> kPlatforms{{
     {"GZ100", Family::Second},
     {"CQ100", Family::Second},
 }};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 const nlohmann::json& game_object_of(const nlohmann::json& element) {
   const nlohmann::json* wrapped = member(element, "json");
@@ -100,7 +94,7 @@ std::optional<std::string> gateway_base_url(std::string_view platform, const Gat
   for (const PlatformEntry& entry : kPlatforms) {
     if (platform != entry.id) continue;
     const std::string& suffix = entry.family == Family::First ? hosts.first_family_suffix : hosts.second_family_suffix;
-    return "https://" + ascii_lower(entry.id) + suffix + ":" + std::to_string(hosts.port);
+    return "https://" + base::ascii_lower(entry.id) + suffix + ":" + std::to_string(hosts.port);
   }
   return std::nullopt;
 }

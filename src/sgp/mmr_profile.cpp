@@ -5,32 +5,18 @@
 #include <set>
 #include <system_error>
 
-#include "base/json_strict.h"
-#include "base/json_writer.h"
+#include "base/json_fields.h"
 #include "platform/paths.h"
 
 namespace sgp {
 
-namespace {
-
-// A number that rounds beyond the largest f32 is out of range for the rating.
 void read_rating(base::json::Reader& r, float& out) {
   r.read(out);
   if (!r.failed() && !std::isfinite(out)) r.fail("number out of range for a 32-bit rating");
 }
 
-}  // namespace
-
 void read_json(base::json::Reader& r, MmrProfileEntry& v) {
-  r.record(
-      "MmrProfileEntry",
-      [&](base::json::Record& f) {
-        f.optional("version", v.version);
-        f.required_with("mmr", v.mmr, read_rating);
-        f.required("games_seen", v.games_seen);
-        f.required("last_game_id", v.last_game_id);
-      },
-      base::json::RecordForm::ObjectOnly);
+  base::json::read_fields(r, "MmrProfileEntry", v, base::json::RecordForm::ObjectOnly);
 }
 
 namespace {
@@ -62,12 +48,8 @@ std::string mmr_profiles_to_json(const MmrProfiles& profiles) {
   base::JsonWriter out(base::JsonWriter::Style::Pretty);
   out.begin_object();
   for (const auto& [puuid, entry] : profiles) {
-    out.key(puuid).begin_object();
-    out.key("version").unsigned_integer(entry.version);
-    out.key("mmr").f32(entry.mmr);
-    out.key("games_seen").unsigned_integer(entry.games_seen);
-    out.key("last_game_id").integer(entry.last_game_id);
-    out.end_object();
+    out.key(puuid);
+    base::json::write_fields(out, entry);
   }
   out.end_object();
   return out.take();

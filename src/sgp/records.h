@@ -1,6 +1,7 @@
 #pragma once
 // The records of the match report: one recent game, one player's row and the
-// whole current-match snapshot, with their two JSON forms. The byte-stream
+// whole current-match snapshot, with their two JSON forms, both written from
+// each record's one field list (`visit_fields`). The byte-stream
 // form ("/api/match") keeps declaration order and writes f32 in its shortest
 // round-trip text; the value form (nlohmann::json) has sorted keys and every
 // f32 widened to double, as the player-search reply carries it.
@@ -16,9 +17,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/fields.h"
+
 namespace base {
 class JsonWriter;
+namespace json {
+class Reader;
 }
+}  // namespace base
 
 namespace sgp {
 
@@ -36,6 +42,19 @@ struct MiniMatch {
 
   bool operator==(const MiniMatch&) const = default;
 };
+
+template <base::FieldsOf<MiniMatch> Self, class Field>
+void visit_fields(Self& m, Field&& field) {
+  field("game_id", m.game_id);
+  field("champion_id", m.champion_id);
+  field("champion_name", m.champion_name);
+  field("kills", m.kills);
+  field("deaths", m.deaths);
+  field("assists", m.assists);
+  field("win", m.win);
+  field("queue_id", m.queue_id);
+  field("game_creation", m.game_creation);
+}
 
 // One player's row: inside the snapshot, or alone as the player-search answer.
 struct PlayerReport {
@@ -65,6 +84,33 @@ struct PlayerReport {
 
   bool operator==(const PlayerReport&) const = default;
 };
+
+template <base::FieldsOf<PlayerReport> Self, class Field>
+void visit_fields(Self& r, Field&& field) {
+  field("puuid", r.puuid);
+  field("name", r.name);
+  field("tag", r.tag);
+  field("champion_id", r.champion_id);
+  field("champion_name", r.champion_name);
+  field("solo_rank", r.solo_rank);
+  field("flex_rank", r.flex_rank);
+  field("est_mmr", r.est_mmr);
+  field("est_tier", r.est_tier);
+  field("mmr_note", r.mmr_note);
+  field("team", r.team);
+  field("is_self", r.is_self);
+  field("is_last_teammate", r.is_last_teammate);
+  field("party_label", r.party_label);
+  field("win_rate", r.win_rate);
+  field("games", r.games);
+  field("kda", r.kda);
+  field("streak_text", r.streak_text);
+  field("streak_type", r.streak_type);
+  field("horse_tier", r.horse_tier);
+  field("horse_type", r.horse_type);
+  field("recent", r.recent);
+  field("matches", r.matches);
+}
 
 inline constexpr const char* kIdlePhase = "Idle";
 inline constexpr const char* kIdleQueueName = "等待进入选人或对局";
@@ -97,6 +143,33 @@ struct MatchPanelSnapshot {
 
   bool operator==(const MatchPanelSnapshot&) const = default;
 };
+
+template <base::FieldsOf<MatchPanelSnapshot> Self, class Field>
+void visit_fields(Self& s, Field&& field) {
+  field("phase", s.phase);
+  field("queue_name", s.queue_name);
+  field("updated_at", s.updated_at);
+  field("sgp_active", s.sgp_active);
+  field("match_mmr", s.match_mmr);
+  field("match_tier", s.match_tier);
+  field("self_mmr", s.self_mmr);
+  field("self_tier", s.self_tier);
+  field("self_mmr_confidence", s.self_mmr_confidence);
+  field("self_mmr_samples", s.self_mmr_samples);
+  field("self_mmr_delta", s.self_mmr_delta);
+  field("blue_win_rate", s.blue_win_rate);
+  field("blue_kda", s.blue_kda);
+  field("blue_mmr", s.blue_mmr);
+  field("blue_tier", s.blue_tier);
+  field("blue_party_summary", s.blue_party_summary);
+  field("red_win_rate", s.red_win_rate);
+  field("red_kda", s.red_kda);
+  field("red_mmr", s.red_mmr);
+  field("red_tier", s.red_tier);
+  field("red_party_summary", s.red_party_summary);
+  field("blue_team", s.blue_team);
+  field("red_team", s.red_team);
+}
 
 // Byte-stream form: appends one value to the writer (nests inside other records).
 void write_json(base::JsonWriter& out, const MiniMatch& match);
@@ -176,6 +249,18 @@ struct MmrProfileEntry {
 
   bool operator==(const MmrProfileEntry&) const = default;
 };
+
+// The rating as the profile file stores it: a number that rounds beyond the
+// largest f32 is out of range.
+void read_rating(base::json::Reader& reader, float& out);
+
+template <base::FieldsOf<MmrProfileEntry> Self, class Field>
+void visit_fields(Self& e, Field&& field) {
+  field("version", e.version);
+  field("mmr", e.mmr, base::required, base::read_with(read_rating));
+  field("games_seen", e.games_seen, base::required);
+  field("last_game_id", e.last_game_id, base::required);
+}
 
 inline constexpr uint8_t kMmrProfileVersion = 2;
 

@@ -3,46 +3,12 @@
 #include <charconv>
 #include <limits>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 
 namespace web_panel {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-unsigned char byte_at(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed sequence at `i`, or, as a negative number, the
-// length of its longest ill-formed prefix (at least one byte).
-int sequence_at(std::string_view text, size_t i) {
-  const unsigned char lead = byte_at(text, i);
-  if (lead < 0x80) return 1;
-  int length;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return -k;
-    const unsigned char next = byte_at(text, i + k);
-    const bool fits = k == 1 ? (next >= low && next <= high) : is_continuation(next);
-    if (!fits) return -k;
-  }
-  return length;
-}
 
 std::string_view first_line(std::string_view text) {
   const size_t feed = text.find('\n');
@@ -55,13 +21,6 @@ std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
   return text;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 template <class Int>
@@ -80,21 +39,7 @@ std::optional<Int> parse_whole(std::string_view text) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const int length = sequence_at(bytes, i);
-    if (length > 0) {
-      out.append(bytes.substr(i, static_cast<size_t>(length)));
-      i += static_cast<size_t>(length);
-    } else {
-      out.append(kReplacement);
-      i += static_cast<size_t>(-length);
-    }
-  }
-  return out;
-}
+std::string utf8_lossy(std::string_view bytes) { return base::utf8_lossy(bytes); }
 
 std::string request_target(std::string_view request_text) {
   const std::string_view line = first_line(request_text);
@@ -137,8 +82,8 @@ std::string percent_decode(std::string_view value) {
   for (size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     if (c == '%' && i + 2 < value.size()) {
-      const int high = hex_digit(value[i + 1]);
-      const int low = hex_digit(value[i + 2]);
+      const int high = base::hex_digit_value(value[i + 1]);
+      const int low = base::hex_digit_value(value[i + 2]);
       if (high >= 0 && low >= 0) {
         bytes.push_back(static_cast<char>(high * 16 + low));
         i += 2;

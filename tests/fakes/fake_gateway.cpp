@@ -6,7 +6,8 @@
 namespace fakes {
 
 FakeGateway::FakeGateway(const TestCa& ca, std::string host) : host_(std::move(host)), server_(ca.issue(host_)) {
-  route(kHistoryRoute, history_);
+  server_.on_get(kHistoryRoute,
+                 [this](const httplib::Request& req, httplib::Response& res) { answer_history(req, res); });
   route(kSpectatorRoute, spectator_);
   wait_until_serving(server_);
 }
@@ -37,6 +38,21 @@ void FakeGateway::require_bearer(std::string token) {
 void FakeGateway::script_history(std::vector<ScriptedReply> replies) {
   std::lock_guard lock(mutex_);
   history_.replies.assign(replies.begin(), replies.end());
+}
+
+void FakeGateway::script_history_for(const std::string& puuid, std::vector<ScriptedReply> replies) {
+  std::lock_guard lock(mutex_);
+  player_history_[puuid].replies.assign(replies.begin(), replies.end());
+}
+
+void FakeGateway::answer_history(const httplib::Request& req, httplib::Response& res) {
+  Script* script = &history_;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = player_history_.find(req.matches.size() > 1 ? req.matches[1].str() : std::string());
+    if (it != player_history_.end()) script = &it->second;
+  }
+  answer(*script, req, res);
 }
 
 void FakeGateway::script_spectator(std::vector<ScriptedReply> replies) {

@@ -11,6 +11,7 @@
 //   // client: extra CA ca.cert_file(), pin {gateway.host(), gateway.port(), "127.0.0.1"}
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ class FakeGateway {
 
   // GET /match-history-query/v1/products/lol/{puuid}/matches
   void script_history(std::vector<ScriptedReply> replies);
+  // The same route for one player only (the decoded puuid); before the shared script.
+  void script_history_for(const std::string& puuid, std::vector<ScriptedReply> replies);
   // GET /gsm/v1/ledge/spectator/region/{platform}/puuid/{puuid}
   void script_spectator(std::vector<ScriptedReply> replies);
   // Accept and read requests but never answer.
@@ -60,6 +63,7 @@ class FakeGateway {
   };
   void route(const char* pattern, Script& script);
   void answer(Script& script, const httplib::Request& req, httplib::Response& res);
+  void answer_history(const httplib::Request& req, httplib::Response& res);
 
   std::string host_;
   HttpsServer server_;
@@ -67,6 +71,7 @@ class FakeGateway {
   std::string token_;
   bool check_token_ = false;
   Script history_;
+  std::map<std::string, Script> player_history_;
   Script spectator_;
 };
 

@@ -141,6 +141,9 @@ httplib::Server::HandlerResponse HttpsServer::before_routing(const httplib::Requ
     requests_.push_back({req.method, req.path, req.target, req.headers, req.body, req.remote_port});
     expected = expected_auth_;
   }
+  if (const long long delay = reply_delay_ms_.load(); delay > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
   if (silent_) {
     hold_until_stopped();
     return httplib::Server::HandlerResponse::Handled;

@@ -66,6 +66,8 @@ class HttpsServer {
   void require_basic_auth(std::string user, std::string password);
   // Accept connections and read requests, but never answer (until stop).
   void set_silent(bool silent) { silent_ = silent; }
+  // Hold every answer this long (a slow peer; 0: answer at once).
+  void set_reply_delay(std::chrono::milliseconds delay) { reply_delay_ms_ = delay.count(); }
 
   std::vector<RecordedRequest> requests() const;
   std::size_t request_count() const;
@@ -87,6 +89,7 @@ class HttpsServer {
   std::thread thread_;
   int port_ = 0;
   std::atomic<bool> silent_{false};
+  std::atomic<long long> reply_delay_ms_{0};
   std::atomic<bool> listen_ended_{false};
   mutable std::mutex mutex_;
   mutable std::condition_variable stopped_cv_;

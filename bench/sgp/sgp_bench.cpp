@@ -1,0 +1,114 @@
+// The current-match report of ten players against a client API that holds
+// every answer 30 ms. Targets: the preliminary roster under 300 ms; the full
+// report within 1.2 x the floor that its pacing imposes:
+//   3 reads before the roster (session, account, gateway token)
+//   + per batch of 3: the third player's 140 ms stagger + history + rank, then 160 ms
+//   + the last batch of 1: history + rank, then 160 ms
+//   + the lobby read.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes/fake_client_api.h"
+#include "fakes/fake_gateway.h"
+#include "fakes/reply_table.h"
+#include "lcu/lcu.h"
+#include "matcher/database.h"
+#include "sgp/endpoints.h"
+#include "sgp/fetcher.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kReplyDelay = std::chrono::milliseconds(30);
+
+double floor_ms() {
+  const double rtt = static_cast<double>(kReplyDelay.count());
+  const double full_batch = 2 * 70.0 + 2 * rtt + 160.0;
+  const double last_batch = 2 * rtt + 160.0;
+  return 3 * rtt + 3 * full_batch + last_batch + rtt;
+}
+
+struct Rig {
+  fakes::FakeClientApi api;
+  fakes::ReplyTable replies{api.server()};
+  fakes::TempDir dir;
+  std::shared_ptr<lcu::LcuClient> client;
+  std::shared_ptr<sgp::SgpFetcher> fetcher;
+  matcher::AugmentDatabase db;
+
+  Rig() {
+    using nlohmann::json;
+    json one = json::array(), two = json::array();
+    for (int i = 0; i < 10; ++i) {
+      const std::string puuid = "player-" + std::to_string(i);
+      (i < 5 ? one : two).push_back({{"puuid", puuid}, {"championId", 1 + i}, {"riotIdGameName", "P" + std::to_string(i)}});
+      json games = json::array();
+      for (int g = 0; g < 20; ++g) {
+        games.push_back({{"gameId", 1000 * i + g},
+                         {"queueId", 2400},
+                         {"participants", json::array({{{"teamId", 100},
+                                                        {"championId", 1 + i},
+                                                        {"stats", {{"kills", 5}, {"deaths", 3}, {"assists", 9}, {"win", g % 3 != 0}}}}})}});
+      }
+      replies.set(sgp::endpoints::match_history(puuid), json{{"games", {{"games", games}}}}.dump());
+      replies.set(sgp::endpoints::ranked_stats(puuid),
+                  json{{"queues", json::array({{{"queueType", "RANKED_SOLO_5x5"}, {"tier", "GOLD"}, {"division", "II"},
+                                                {"leaguePoints", 40}, {"wins", 20}, {"losses", 18}}})}}
+                      .dump());
+    }
+    replies.set(sgp::endpoints::kGameflowSession,
+                json{{"phase", "InProgress"}, {"gameData", {{"gameId", 77}, {"teamOne", one}, {"teamTwo", two}}}}.dump());
+    replies.set(sgp::endpoints::kCurrentSummoner, R"({"puuid":"player-0"})");
+    lcu::LcuOptions o;
+    o.lockfile_override = api.lockfile_dir().string();
+    o.read_timeout = std::chrono::milliseconds(2000);
+    fakes::wait_until_serving(api.server());
+    client = *lcu::LcuClient::create(o);
+    sgp::SgpFetcherOptions fo;
+    fo.profile_path = dir.path() / "mmr_profile.json";
+    fetcher = sgp::SgpFetcher::create(fo);
+    client->get_json_value(sgp::endpoints::kCurrentSummoner);  // the first connection's handshake
+    api.server().set_reply_delay(kReplyDelay);
+  }
+  ~Rig() {
+    fetcher.reset();
+    client.reset();
+  }
+};
+
+void BM_TenPlayerReport(benchmark::State& state) {
+  Rig rig;
+  double preliminary_total = 0, full_total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rig.fetcher->clear_history_cache();
+    {
+      std::lock_guard lock(rig.fetcher->rank_cache.mutex);
+      rig.fetcher->rank_cache.value.clear();
+    }
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    Clock::time_point preliminary_at{};
+    auto report = rig.fetcher->fetch_current_match_progressive(
+        *rig.client, rig.db, [&](sgp::MatchPanelSnapshot) { preliminary_at = Clock::now(); });
+    const auto end = Clock::now();
+    if (!report || report->blue_team.size() + report->red_team.size() != 10) {
+      state.SkipWithError("no full report");
+      return;
+    }
+    preliminary_total += std::chrono::duration<double, std::milli>(preliminary_at - start).count();
+    full_total += std::chrono::duration<double, std::milli>(end - start).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["preliminary_ms"] = preliminary_total / n;
+  state.counters["full_ms"] = full_total / n;
+  state.counters["floor_ms"] = floor_ms();
+  state.counters["full_to_floor"] = full_total / n / floor_ms();
+}
+BENCHMARK(BM_TenPlayerReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace

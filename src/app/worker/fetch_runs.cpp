@@ -1,0 +1,228 @@
+#include "app/worker/fetch_runs.h"
+
+#include <functional>
+
+#include "app/files.h"
+#include "base/thread.h"
+#include "lcu/lcu.h"
+#include "sgp/endpoints.h"
+#include "sgp/fetcher.h"
+#include "web_panel/handle.h"
+
+namespace app {
+
+namespace {
+
+bool is_refill_phase(const std::string& phase) { return phase == "GameStart" || phase == "InProgress"; }
+
+// At least one player without games, or fewer than ten players.
+bool is_incomplete(const sgp::MatchPanelSnapshot& report) {
+  for (const auto* team : {&report.blue_team, &report.red_team})
+    for (const sgp::PlayerReport& row : *team)
+      if (row.games == 0) return true;
+  return report.blue_team.size() + report.red_team.size() < 10;
+}
+
+base::Sleeper& sleeper_of(const FetchRunEnv& env) { return env.sleeper ? *env.sleeper : base::system_sleeper(); }
+
+bool phase_active(const FetchRunEnv& env) { return is_active_gameflow_phase(*env.lcu); }
+
+void log(const FetchRunEnv& env, const std::string& text) { log_line(env.base_dir, env.panel.get(), text); }
+
+// What a run does with the preliminary roster of its first fetch.
+std::function<void(sgp::MatchPanelSnapshot)> preliminary_publisher(FetchRunKind kind, const FetchRunEnv& env) {
+  switch (kind) {
+    case FetchRunKind::MatchReport:
+      return [&env](sgp::MatchPanelSnapshot preliminary) {
+        if (!phase_active(env) || !env.panel->get_snapshot().blue_team.empty()) return;
+        env.panel->update_snapshot(std::move(preliminary));
+      };
+    case FetchRunKind::GameStart:
+      return [&env](sgp::MatchPanelSnapshot preliminary) {
+        if (!phase_active(env)) return;
+        const sgp::MatchPanelSnapshot shown = env.panel->get_snapshot();
+        if (!shown.blue_team.empty() && !shown.red_team.empty()) return;
+        env.panel->update_snapshot(std::move(preliminary));
+      };
+    case FetchRunKind::ChampSelect:
+      return [&env](sgp::MatchPanelSnapshot preliminary) {
+        if (!env.panel->get_snapshot().blue_team.empty()) return;
+        env.panel->update_snapshot(std::move(preliminary));
+      };
+    case FetchRunKind::TeamChange:
+      break;
+  }
+  return {};
+}
+
+std::optional<sgp::MatchPanelSnapshot> fetch(const FetchRunEnv& env,
+                                             const std::function<void(sgp::MatchPanelSnapshot)>& progress) {
+  return env.fetcher->fetch_current_match_progressive(*env.lcu, *env.db, progress);
+}
+
+// The worker's run and the watcher's game run: fetch while the phase is
+// active, publish, and refill an incomplete result once after a pause.
+void run_game_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
+  const bool worker_run = kind == FetchRunKind::MatchReport;
+  if (worker_run && !phase_active(env)) {
+    env.panel->clear_snapshot();
+    return;
+  }
+  auto report = fetch(env, preliminary_publisher(kind, env));
+  if (!report) return;
+  if (!phase_active(env)) {
+    env.panel->clear_snapshot();
+    return;
+  }
+  const bool refill = is_incomplete(*report) && (!worker_run || is_refill_phase(report->phase));
+  log(env, fetch_log_text(*report, false));
+  env.panel->update_snapshot(std::move(*report));
+  flag.release();
+  if (!refill) return;
+
+  sleeper_of(env).sleep_for(worker_run ? kWorkerRefillPause : kWatcherRefillPause);
+  if (!phase_active(env)) {
+    env.panel->clear_snapshot();
+    return;
+  }
+  auto again = FetchFlag::take(env.fetcher);
+  if (!again) return;
+  auto refilled = fetch(env, {});
+  if (!refilled) return;
+  if (phase_active(env)) {
+    log(env, fetch_log_text(*refilled, true));
+    env.panel->update_snapshot(std::move(*refilled));
+  } else {
+    env.panel->clear_snapshot();
+  }
+}
+
+FetchRunEnv env_of(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                   std::shared_ptr<const matcher::AugmentDatabase> db, std::shared_ptr<web_panel::WebPanelHandle> panel,
+                   std::filesystem::path base_dir) {
+  return FetchRunEnv{std::move(lcu), std::move(fetcher), std::move(db), std::move(panel), std::move(base_dir), nullptr};
+}
+
+const char* thread_name(FetchRunKind kind) {
+  switch (kind) {
+    case FetchRunKind::MatchReport:
+      return "match_report_fetch";
+    case FetchRunKind::GameStart:
+      return "game_start_fetch";
+    case FetchRunKind::ChampSelect:
+      return "champ_select_fetch";
+    case FetchRunKind::TeamChange:
+      break;
+  }
+  return "team_change_fetch";
+}
+
+}  // namespace
+
+std::optional<FetchFlag> FetchFlag::take(std::shared_ptr<sgp::SgpFetcher> fetcher) {
+  bool expected = false;
+  if (!fetcher || !fetcher->fetch_in_flight.compare_exchange_strong(expected, true)) return std::nullopt;
+  return FetchFlag(std::move(fetcher));
+}
+
+FetchFlag FetchFlag::adopt(std::shared_ptr<sgp::SgpFetcher> fetcher) { return FetchFlag(std::move(fetcher)); }
+
+FetchFlag::FetchFlag(FetchFlag&& other) noexcept : fetcher_(std::move(other.fetcher_)) { other.fetcher_.reset(); }
+
+FetchFlag::~FetchFlag() { release(); }
+
+void FetchFlag::release() {
+  if (fetcher_) fetcher_->fetch_in_flight.store(false);
+  fetcher_.reset();
+}
+
+bool is_active_gameflow_phase(const lcu::LcuClient& lcu) {
+  auto phase = lcu.get_json_value(sgp::endpoints::kGameflowPhase);
+  if (!phase || !phase->is_string()) return false;
+  const auto& text = phase->get_ref<const std::string&>();
+  return text == "ChampSelect" || text == "GameStart" || text == "InProgress" || text == "Reconnect";
+}
+
+std::string fetch_log_text(const sgp::MatchPanelSnapshot& report, bool refill) {
+  const std::string counts = " 蓝" + std::to_string(report.blue_team.size()) + "人 红" +
+                             std::to_string(report.red_team.size()) + "人";
+  if (refill) return "[自动补刷完成] 阶段=" + report.phase + counts;
+  return "[战绩已更新] 阶段=" + report.phase + counts + " SGP=" + (report.sgp_active ? "true" : "false");
+}
+
+void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
+  if (!env.lcu || !env.fetcher || !env.db || !env.panel) return;
+  switch (kind) {
+    case FetchRunKind::MatchReport:
+    case FetchRunKind::GameStart:
+      run_game_fetch(kind, env, std::move(flag));
+      return;
+    case FetchRunKind::ChampSelect:
+      if (auto report = fetch(env, preliminary_publisher(kind, env))) {
+        log(env, fetch_log_text(*report, false));
+        env.panel->update_snapshot(std::move(*report));
+      }
+      return;
+    case FetchRunKind::TeamChange:
+      if (auto report = fetch(env, {})) env.panel->update_snapshot(std::move(*report));
+      return;
+  }
+}
+
+bool start_fetch_run(FetchRunKind kind, const FetchRunEnv& env) {
+  auto flag = FetchFlag::take(env.fetcher);
+  if (!flag) return false;
+  // The flag travels with the body; a thread that never starts drops the
+  // body and with it the flag.
+  auto held = std::make_shared<FetchFlag>(std::move(*flag));
+  return base::spawn_detached(thread_name(kind), [kind, env, held] { run_fetch(kind, env, std::move(*held)); });
+}
+
+bool start_match_report_fetch(const FetchRunEnv& env, bool clear_history) {
+  if (!env.lcu || !env.fetcher) return false;
+  auto flag = FetchFlag::take(env.fetcher);
+  if (!flag) return false;
+  if (clear_history) env.fetcher->clear_history_cache();
+  auto held = std::make_shared<FetchFlag>(std::move(*flag));
+  return base::spawn_detached(thread_name(FetchRunKind::MatchReport),
+                              [env, held] { run_fetch(FetchRunKind::MatchReport, env, std::move(*held)); });
+}
+
+void start_match_report_fetch(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                              std::shared_ptr<const matcher::AugmentDatabase> db,
+                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
+                              bool clear_history) {
+  start_match_report_fetch(env_of(std::move(lcu), std::move(fetcher), std::move(db), std::move(panel),
+                                  std::move(base_dir)),
+                           clear_history);
+}
+
+void match_report_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                               std::shared_ptr<const matcher::AugmentDatabase> db,
+                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
+  FetchFlag flag = FetchFlag::adopt(fetcher);
+  run_fetch(FetchRunKind::MatchReport, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
+}
+
+void game_start_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                             std::shared_ptr<const matcher::AugmentDatabase> db,
+                             std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
+  FetchFlag flag = FetchFlag::adopt(fetcher);
+  run_fetch(FetchRunKind::GameStart, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
+}
+
+void champ_select_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                               std::shared_ptr<const matcher::AugmentDatabase> db,
+                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
+  FetchFlag flag = FetchFlag::adopt(fetcher);
+  run_fetch(FetchRunKind::ChampSelect, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
+}
+
+void team_change_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                              std::shared_ptr<const matcher::AugmentDatabase> db,
+                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
+  FetchFlag flag = FetchFlag::adopt(fetcher);
+  run_fetch(FetchRunKind::TeamChange, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
+}
+
+}  // namespace app

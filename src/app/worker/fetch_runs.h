@@ -1,0 +1,106 @@
+#pragma once
+// Match-report fetch runs: short-lived threads that build the current-match
+// report while the client's game-flow phase calls for one, publish it to the
+// panel and log it, and refill an incomplete game report once. The fetcher's
+// `fetch_in_flight` flag lets one run fetch at a time.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/clock.h"
+
+namespace lcu {
+class LcuClient;
+}
+namespace matcher {
+class AugmentDatabase;
+}
+namespace sgp {
+class SgpFetcher;
+struct MatchPanelSnapshot;
+}
+namespace web_panel {
+class WebPanelHandle;
+}
+
+namespace app {
+
+inline constexpr base::Millis kWorkerRefillPause{2800};
+inline constexpr base::Millis kWatcherRefillPause{3500};
+
+// True when the client's game-flow phase is "ChampSelect", "GameStart",
+// "InProgress" or "Reconnect".
+bool is_active_gameflow_phase(const lcu::LcuClient& lcu);
+
+// The worker's fetch: nothing without a client or while another run holds the
+// flag; otherwise takes the flag, clears the history cache when asked, and
+// starts match_report_fetch_thread.
+void start_match_report_fetch(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                              std::shared_ptr<const matcher::AugmentDatabase> db,
+                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
+                              bool clear_history);
+
+// The four run bodies; each is started by whoever took the flag and releases it.
+void match_report_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                               std::shared_ptr<const matcher::AugmentDatabase> db,
+                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
+void game_start_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                             std::shared_ptr<const matcher::AugmentDatabase> db,
+                             std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
+void champ_select_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                               std::shared_ptr<const matcher::AugmentDatabase> db,
+                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
+void team_change_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                              std::shared_ptr<const matcher::AugmentDatabase> db,
+                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
+
+// ---- the same, with the pauses' sleeper given (tests) ----
+
+// What one run works with.
+struct FetchRunEnv {
+  std::shared_ptr<lcu::LcuClient> lcu;  // null: nothing is fetched
+  std::shared_ptr<sgp::SgpFetcher> fetcher;
+  std::shared_ptr<const matcher::AugmentDatabase> db;
+  std::shared_ptr<web_panel::WebPanelHandle> panel;
+  std::filesystem::path base_dir;
+  base::Sleeper* sleeper = nullptr;  // the refill pauses; null: real time
+};
+
+enum class FetchRunKind { MatchReport, GameStart, ChampSelect, TeamChange };
+
+// Holds the fetcher's fetch_in_flight flag and gives it back on every way out.
+class FetchFlag {
+ public:
+  // The flag by one compare-and-swap, or nothing when another run holds it.
+  static std::optional<FetchFlag> take(std::shared_ptr<sgp::SgpFetcher> fetcher);
+  // A flag its caller already took.
+  static FetchFlag adopt(std::shared_ptr<sgp::SgpFetcher> fetcher);
+  FetchFlag(FetchFlag&& other) noexcept;
+  FetchFlag& operator=(FetchFlag&&) = delete;
+  FetchFlag(const FetchFlag&) = delete;
+  ~FetchFlag();
+  void release();
+
+ private:
+  explicit FetchFlag(std::shared_ptr<sgp::SgpFetcher> fetcher) : fetcher_(std::move(fetcher)) {}
+  std::shared_ptr<sgp::SgpFetcher> fetcher_;
+};
+
+// One run on the calling thread, holding `flag`.
+void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag);
+
+// Takes the flag and starts the run on a detached thread. False when the flag
+// was held or the thread could not start (then the flag is free again and
+// the failure is in the crash record).
+bool start_fetch_run(FetchRunKind kind, const FetchRunEnv& env);
+
+// start_match_report_fetch with a sleeper; true when a run was started.
+bool start_match_report_fetch(const FetchRunEnv& env, bool clear_history);
+
+// "[战绩已更新] ..." / "[自动补刷完成] ..." for a report.
+std::string fetch_log_text(const sgp::MatchPanelSnapshot& report, bool refill);
+
+}  // namespace app

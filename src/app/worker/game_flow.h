@@ -1,0 +1,74 @@
+#pragma once
+// The game-flow watcher: a thread that follows the client's game-flow phase
+// every 0.4 s, resets the match report when a game is over or the player is
+// back in the lobby, and starts report fetch runs when champion select or a
+// game begins and when the own team's champions change in champion select.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui_event.h"
+#include "app/worker/fetch_runs.h"
+#include "base/clock.h"
+
+namespace lcu {
+class LcuClient;
+}
+namespace matcher {
+class AugmentDatabase;
+}
+namespace sgp {
+class SgpFetcher;
+}
+namespace web_panel {
+class WebPanelHandle;
+}
+
+namespace app {
+
+inline constexpr base::Millis kGameFlowPollInterval{400};
+
+// The thread body; never returns. `auto_open_match_panel` is the setting's
+// value when the watcher starts: later changes do not reach it.
+void gameflow_watcher(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                      std::shared_ptr<const matcher::AugmentDatabase> db,
+                      std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
+                      bool auto_open_match_panel, UiProxy ui);
+
+// The watcher's state and one round of it.
+class GameFlowWatcher {
+ public:
+  // Starts a run after taking the flag; false when it did not start.
+  using RunStarter = std::function<bool(FetchRunKind)>;
+
+  // `start_run` defaults to start_fetch_run over `env`.
+  GameFlowWatcher(FetchRunEnv env, bool auto_open_match_panel, UiProxy ui, RunStarter start_run = {});
+
+  // Reads the phase and acts on a change (or, in champion select, on a
+  // change of the own team's champions).
+  void round();
+
+  const std::string& previous_phase() const { return previous_; }
+  const std::vector<int32_t>& remembered_team() const { return team_; }
+
+ private:
+  void on_change(const std::string& phase, const std::string& old);
+  void check_own_team();
+  void game_begins(const std::string& phase);
+
+  FetchRunEnv env_;
+  bool auto_open_;
+  UiProxy ui_;
+  RunStarter start_run_;
+  std::string previous_;
+  std::vector<int32_t> team_;
+};
+
+// Rounds every 0.4 s for ever (tests end it by throwing from the sleeper).
+[[noreturn]] void run_gameflow_watcher(GameFlowWatcher& watcher, base::Sleeper& sleeper);
+
+}  // namespace app
