@@ -127,6 +127,7 @@ export async function openPanelPage(browser, panel, pagePath, options = {}) {
         }
         if (body && body.__abort) return route.abort('failed');
         if (Buffer.isBuffer(body)) return route.fulfill({ status: 200, contentType: 'image/png', body });
+        if (body && body.__html) return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: body.__html });
         return route.fulfill({ status: 200, contentType: 'application/json; charset=utf-8',
           body: typeof body === 'string' ? body : JSON.stringify(body) });
       }
