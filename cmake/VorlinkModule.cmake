@@ -43,12 +43,13 @@ function(vorlink_pkg pkg)
   endif()
 endfunction()
 
-# vorlink_test(NAME [SERIAL] [SOURCES ...] [DEPS ...] [LIBS ...] [PKG ...] [LABELS ...])
+# vorlink_test(NAME [SERIAL] [SCREEN WxHxD] [SOURCES ...] [DEPS ...] [LIBS ...] [PKG ...] [LABELS ...])
 # One GoogleTest executable from the *_test.cpp files of the calling folder (or
 # SOURCES); each test case becomes one CTest test. SERIAL marks tests that
 # share the screen, the input devices or a fixed port, so CTest runs them alone.
+# SCREEN sets the size of the private virtual screen of display tests.
 function(vorlink_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;DEPS;LIBS;PKG;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "SCREEN" "SOURCES;DEPS;LIBS;PKG;LABELS" ${ARGN})
   if(T_SOURCES)
     set(sources ${T_SOURCES})
   else()
@@ -90,6 +91,9 @@ function(vorlink_test name)
   endif()
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(T_SCREEN)
+    list(APPEND props ENVIRONMENT "VORLINK_XVFB_SCREEN=${T_SCREEN}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -1,8 +1,10 @@
 // One augment-choice round as the worker runs it: four card rectangles
 // grabbed from the X screen, enhanced, read by OCR and matched, with the cards
 // drawn in windows at the 1080p four-card layout. Reports the median time
-// per card and per round. The target is a round under 60 ms on one core:
-//   OMP_THREAD_LIMIT=1 xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 2 build/release/bench/ocr/bench_ocr
+// per card and per round, the process's CPU time beside the wall time. The
+// targets: a round under 35 ms on one core, and CPU time equal to wall time
+// (recognition never spreads over other cores, which the game needs):
+//   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 2 build/release/bench/ocr/bench_ocr
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,7 @@
 #include "ocr/card_titles.h"
 #include "ocr/ocr.h"
 // Xlib's macros must come after the headers above.
-#include "capture/x11_test_window.h"
+#include "capture/test_window_linux.h"
 
 namespace {
 
@@ -97,8 +99,10 @@ void BM_TitleChanged(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(capture::title_changed(*a, *b, 18.0f));
 }
 
-BENCHMARK(BM_Card)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Round)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Card)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Round)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+    ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CaptureOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnhanceOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleChanged)->Unit(benchmark::kMicrosecond);

@@ -142,6 +142,9 @@ class GtkUi final : public UiToolkit, public UiWindows {
     if (!main_view_) return base::err("WebKitWebView");
     WebKitSettings* settings = webkit_web_view_get_settings(main_view_);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Both pages are small and mostly still: drawing them without GL costs
+    // less than a GL context, most of all where GL is itself software.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     GdkRGBA background{245 / 255.0, 247 / 255.0, 250 / 255.0, 1.0};
     webkit_web_view_set_background_color(main_view_, &background);
     gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
@@ -170,8 +173,12 @@ class GtkUi final : public UiToolkit, public UiWindows {
     }
     gtk_widget_set_app_paintable(window, TRUE);
 
-    WebKitWebContext* context = shared_context();
-    GtkWidget* view = context ? webkit_web_view_new_with_context(context) : nullptr;
+    // A view related to the main one shares its web process (and settings):
+    // one process for both pages instead of one each.
+    WebKitWebContext* context = main_view_ ? nullptr : shared_context();
+    GtkWidget* view = main_view_ ? webkit_web_view_new_with_related_view(main_view_)
+                      : context  ? webkit_web_view_new_with_context(context)
+                                 : nullptr;
     if (!view) {
       gtk_widget_destroy(window);
       return false;

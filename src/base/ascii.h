@@ -15,6 +15,8 @@ constexpr int hex_digit_value(char c) {
   return -1;
 }
 
+constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Only 'A'-'Z' change; every other byte stays as it is.

@@ -170,7 +170,16 @@ class Reader {
   void finish();
 
  private:
-  struct Number;
+  // A number as read: integers without fraction or exponent stay exact (U64,
+  // or I64 when negative); everything else is a double, and its nearest f32
+  // when asked for.
+  struct Number {
+    enum class Type { U64, I64, F64 } type = Type::U64;
+    uint64_t u = 0;
+    int64_t i = 0;
+    double f = 0.0;
+    float f32 = 0.0f;
+  };
   struct Error {
     std::string text;
     std::optional<size_t> index;  // consumed bytes at the position; unset until settled
@@ -189,12 +198,17 @@ class Reader {
   void settle(size_t index);              // gives an unpositioned error its place
   void settle_after_map();
   void settle_after_seq();
-  bool enter(); // depth check before an opening bracket
+  bool enter();  // depth check before an opening bracket
+  // Steps into the array or object whose bracket is next.
+  bool open_container();
   bool begin_container(char opening, std::string_view expected);
   void leave() { ++remaining_depth_; }
 
   bool parse_ident(std::string_view rest);
   bool parse_string(std::string& out);
+  // One escape after its backslash, appended to `out`; with no `out` (a
+  // string nobody takes) any escape of the right form passes.
+  bool parse_escape(std::string* out);
   bool parse_hex4(char32_t& value);
   // A string or number whose value nobody takes: only its form is checked.
   bool skip_string();

@@ -6,10 +6,6 @@
 
 #include "base/clock.h"
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
 namespace base {
 
 namespace {
@@ -18,13 +14,6 @@ std::atomic<FailureSink> g_sink{nullptr};
 FailureReport at(const std::source_location& where, std::string message) {
   return FailureReport{where.file_name(), static_cast<unsigned>(where.line()),
                        static_cast<unsigned>(where.column()), std::move(message)};
-}
-
-void name_this_thread([[maybe_unused]] const std::string& name) {
-#if defined(__linux__)
-  // The kernel keeps at most 15 bytes of a thread name.
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-#endif
 }
 }  // namespace
 

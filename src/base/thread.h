@@ -37,6 +37,10 @@ void report_failure(const FailureReport& report);
 // `fallback` names the place that caught it when the exception carries none.
 FailureReport describe_current_exception(std::source_location fallback = std::source_location::current());
 
+// Names the calling thread where the system keeps thread names (Linux: its
+// first 15 bytes, shown by debuggers and process listings); elsewhere nothing.
+void name_this_thread(const std::string& name);
+
 // Starts `body` on a detached thread called `name`. Anything the body throws
 // is reported through the failure sink; so is a thread that cannot be started.
 // Returns false when the thread could not be started.

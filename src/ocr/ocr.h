@@ -48,14 +48,23 @@ struct GreyImage {
   bool operator==(const GreyImage&) const = default;
 };
 
-// True when the image is a picture enlarged three times by pixel replication
-// inside a uniform 20-pixel frame: what capture::upscale_2x_enhance makes.
-bool is_replicated_3x(const GreyImage& image);
+// The capture's grey picture at its own size when it is one enlarged three
+// times by pixel replication inside a uniform 20-pixel frame (what
+// capture::upscale_2x_enhance makes), read straight from the enlarged pixels;
+// nothing otherwise.
+std::optional<GreyImage> unreplicate_3x(const capture::CapturedImage& image);
 
-// The image at half its size, each pixel the rounded mean of a 2 x 2 block
-// (an odd last row or column is dropped). Tesseract reads a replicated 3x
-// image halved like this as well as the full one, in two thirds of the time.
-GreyImage halve(const GreyImage& image);
+// The height in pixels of the tallest run of rows holding dark pixels (ink on a
+// light ground): the height of one line of text; 0 when nothing is dark.
+int32_t ink_line_height(const GreyImage& image);
+
+// The image resampled by the factor (each output pixel the mean of the source
+// area it covers when shrinking, bilinear when enlarging), at least 1 x 1.
+GreyImage resample(const GreyImage& image, double factor);
+
+// What the recogniser is given for a capture: grey, dark text on light, one
+// line of text about line_height pixels tall, inside a light margin.
+GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t line_height);
 
 // Tesseract reads dark text on a light ground; Windows' recogniser reads
 // either. A mostly dark image (mean below half) is inverted, any other is

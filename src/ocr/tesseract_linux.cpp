@@ -1,5 +1,6 @@
 // Tesseract with its simplified-Chinese data (Debian: tesseract-ocr-chi-sim).
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include <cstdlib>
@@ -15,6 +16,22 @@ constexpr const char* kLanguage = "chi_sim";
 // Resolution Tesseract assumes for screen captures; without one it guesses
 // and warns on every image.
 constexpr int kAssumedDpi = 300;
+// The height of one line of text, in pixels, at which the simplified-Chinese
+// model reads card titles best: measured over every sample title drawn at
+// 900p to 2160p in a sans and a serif face, heights 20 to 60 (24 read 96 %
+// right; 36 and more read fewer, 60 the fewest).
+constexpr int32_t kLineHeight = 24;
+
+// Tesseract parallelises its network with OpenMP and asks for a fixed team
+// size, which a thread count setting does not bound. Beside a running game one
+// recognition must cost one core, whatever the user's OpenMP settings say:
+// with no active parallel level allowed, every parallel region runs on the
+// calling thread alone.
+void use_one_thread() {
+  omp_set_dynamic(0);
+  omp_set_max_active_levels(0);
+  omp_set_num_threads(1);
+}
 
 // Where the language data was looked for, as well as can be told.
 std::string data_dir_hint(tesseract::TessBaseAPI& api) {
@@ -31,6 +48,7 @@ class TesseractOcr final : public OcrEngine {
   ~TesseractOcr() override { api_.End(); }
 
   base::Result<void> init() {
+    use_one_thread();
     if (api_.Init(nullptr, kLanguage, tesseract::OEM_LSTM_ONLY) != 0) {
       return base::err("初始化 Tesseract OCR 失败（请确认已安装简体中文语言数据 chi_sim.traineddata，"
                        "Debian 软件包 tesseract-ocr-chi-sim）: 无法从 " + data_dir_hint(api_) +
@@ -53,9 +71,8 @@ class TesseractOcr final : public OcrEngine {
       return base::err("SetImage 失败: 图像为空或尺寸与数据长度不符");
     }
     std::lock_guard lock(mutex_);
-    GreyImage grey{grey_pixels(image), image.width, image.height};
-    if (is_replicated_3x(grey)) grey = halve(grey);
-    grey.pixels = dark_on_light(std::move(grey.pixels));
+    use_one_thread();
+    const GreyImage grey = prepare_for_recognition(image, kLineHeight);
     api_.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
     api_.SetSourceResolution(kAssumedDpi);
     if (api_.Recognize(nullptr) != 0) {

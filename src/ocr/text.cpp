@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -45,46 +47,130 @@ std::vector<uint8_t> grey_pixels(const capture::CapturedImage& image) {
   return grey;
 }
 
-bool is_replicated_3x(const GreyImage& image) {
+std::optional<GreyImage> unreplicate_3x(const capture::CapturedImage& image) {
   constexpr int32_t kScale = 3, kFrame = 20;
   const int32_t w = image.width, h = image.height;
   if (w <= 2 * kFrame || h <= 2 * kFrame || (w - 2 * kFrame) % kScale != 0 ||
-      (h - 2 * kFrame) % kScale != 0 || image.pixels.size() != static_cast<size_t>(w) * h) {
-    return false;
+      (h - 2 * kFrame) % kScale != 0 || image.data.size() != static_cast<size_t>(w) * h * 4) {
+    return std::nullopt;
   }
-  const auto at = [&](int32_t x, int32_t y) { return image.pixels[static_cast<size_t>(y) * w + x]; };
-  const uint8_t frame = at(0, 0);
+  // Blue, green and red of a pixel; the fourth byte is not read.
+  const auto rgb = [&](int32_t x, int32_t y) {
+    const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * w + x) * 4;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+  };
+  const uint32_t frame = rgb(0, 0);
   for (int32_t y = 0; y < h; ++y) {
     const bool frame_row = y < kFrame || y >= h - kFrame;
     for (int32_t x = 0; x < w; ++x) {
       if (frame_row || x < kFrame || x >= w - kFrame) {
-        if (at(x, y) != frame) return false;
+        if (rgb(x, y) != frame) return std::nullopt;
         continue;
       }
       const int32_t block_x = kFrame + (x - kFrame) / kScale * kScale;
       const int32_t block_y = kFrame + (y - kFrame) / kScale * kScale;
-      if (at(x, y) != at(block_x, block_y)) return false;
+      if (rgb(x, y) != rgb(block_x, block_y)) return std::nullopt;
     }
   }
-  return true;
+  GreyImage grey;
+  grey.width = (w - 2 * kFrame) / kScale;
+  grey.height = (h - 2 * kFrame) / kScale;
+  grey.pixels.reserve(static_cast<size_t>(grey.width) * grey.height);
+  for (int32_t y = 0; y < grey.height; ++y) {
+    for (int32_t x = 0; x < grey.width; ++x) {
+      const uint32_t p = rgb(kFrame + x * kScale, kFrame + y * kScale);
+      const uint32_t luma = 299u * (p >> 16 & 0xFF) + 587u * (p >> 8 & 0xFF) + 114u * (p & 0xFF);
+      grey.pixels.push_back(static_cast<uint8_t>((luma + 500) / 1000));
+    }
+  }
+  return grey;
 }
 
-GreyImage halve(const GreyImage& image) {
-  GreyImage half;
-  half.width = image.width / 2;
-  half.height = image.height / 2;
-  half.pixels.resize(static_cast<size_t>(half.width) * half.height);
-  const auto at = [&](int32_t x, int32_t y) -> uint32_t {
+int32_t ink_line_height(const GreyImage& image) {
+  constexpr uint8_t kInk = 128;
+  // A row counts as text when a few of its pixels are dark; a stray speck does not.
+  const int32_t min_ink = std::max(1, image.width / 200);
+  int32_t tallest = 0, run = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
+    const auto ink = std::count_if(row, row + image.width, [](uint8_t g) { return g < kInk; });
+    run = ink >= min_ink ? run + 1 : 0;
+    tallest = std::max(tallest, run);
+  }
+  return tallest;
+}
+
+GreyImage resample(const GreyImage& image, double factor) {
+  GreyImage out;
+  out.width = std::max(1, static_cast<int32_t>(std::lround(image.width * factor)));
+  out.height = std::max(1, static_cast<int32_t>(std::lround(image.height * factor)));
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  if (image.width < 1 || image.height < 1) return out;
+  const double sx = static_cast<double>(image.width) / out.width;
+  const double sy = static_cast<double>(image.height) / out.height;
+  const auto at = [&](int32_t x, int32_t y) -> double {
     return image.pixels[static_cast<size_t>(y) * image.width + x];
   };
-  for (int32_t y = 0; y < half.height; ++y) {
-    for (int32_t x = 0; x < half.width; ++x) {
-      const uint32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
-                           at(2 * x + 1, 2 * y + 1);
-      half.pixels[static_cast<size_t>(y) * half.width + x] = static_cast<uint8_t>((sum + 2) / 4);
+  for (int32_t oy = 0; oy < out.height; ++oy) {
+    for (int32_t ox = 0; ox < out.width; ++ox) {
+      double value;
+      if (factor < 1.0) {
+        // Mean over the source area the output pixel covers, partial pixels weighted.
+        const double x0 = ox * sx, x1 = x0 + sx, y0 = oy * sy, y1 = y0 + sy;
+        double sum = 0.0, weight = 0.0;
+        for (int32_t y = static_cast<int32_t>(y0); y < std::min<double>(y1, image.height); ++y) {
+          const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
+          for (int32_t x = static_cast<int32_t>(x0); x < std::min<double>(x1, image.width); ++x) {
+            const double wx = std::min<double>(x + 1, x1) - std::max<double>(x, x0);
+            sum += at(x, y) * wx * wy;
+            weight += wx * wy;
+          }
+        }
+        value = weight > 0.0 ? sum / weight : 255.0;
+      } else {
+        const double fx = std::clamp((ox + 0.5) * sx - 0.5, 0.0, image.width - 1.0);
+        const double fy = std::clamp((oy + 0.5) * sy - 0.5, 0.0, image.height - 1.0);
+        const int32_t x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
+        const int32_t x1 = std::min(x0 + 1, image.width - 1), y1 = std::min(y0 + 1, image.height - 1);
+        const double ax = fx - x0, ay = fy - y0;
+        value = (at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) + (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay;
+      }
+      out.pixels[static_cast<size_t>(oy) * out.width + ox] = static_cast<uint8_t>(std::lround(value));
     }
   }
-  return half;
+  return out;
+}
+
+namespace {
+
+GreyImage with_margin(const GreyImage& image, int32_t margin) {
+  GreyImage out;
+  out.width = image.width + 2 * margin;
+  out.height = image.height + 2 * margin;
+  out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+  for (int32_t y = 0; y < image.height; ++y) {
+    std::copy_n(image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.width, image.width,
+                out.pixels.begin() + (static_cast<ptrdiff_t>(y) + margin) * out.width + margin);
+  }
+  return out;
+}
+
+}  // namespace
+
+GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t line_height) {
+  GreyImage grey;
+  if (auto small = unreplicate_3x(image)) {
+    grey = std::move(*small);
+  } else {
+    grey = {grey_pixels(image), image.width, image.height};
+  }
+  grey.pixels = dark_on_light(std::move(grey.pixels));
+  if (const int32_t ink = ink_line_height(grey); ink > 0) {
+    const double factor = static_cast<double>(line_height) / ink;
+    // Near the size already: resampling would only blur.
+    if (factor < 0.92 || factor > 1.08) grey = resample(grey, factor);
+  }
+  return with_margin(grey, std::max(8, line_height / 2));
 }
 
 std::vector<uint8_t> dark_on_light(std::vector<uint8_t> grey) {

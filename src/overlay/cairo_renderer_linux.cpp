@@ -1,4 +1,4 @@
-#include "overlay/cairo_renderer.h"
+#include "overlay/cairo_renderer_linux.h"
 
 #include <pango/pangocairo.h>
 

@@ -1,4 +1,4 @@
-#include "overlay/gdi_renderer.h"
+#include "overlay/gdi_renderer_win32.h"
 
 #include <algorithm>
 #include <cstring>

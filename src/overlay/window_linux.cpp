@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/cairo_renderer.h"
+#include "overlay/cairo_renderer_linux.h"
 #include "overlay/overlay_window.h"
 #include "overlay/paint.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "overlay/gdi_renderer.h"
+#include "overlay/gdi_renderer_win32.h"
 #include "overlay/overlay_window.h"
 #include "overlay/paint.h"
 #include "platform/screen_metrics.h"

@@ -14,7 +14,7 @@
 #include "capture/capture.h"
 #include "capture/test_pattern.h"
 #include "capture/x11_linux.h"
-#include "capture/x11_test_window.h"
+#include "capture/test_window_linux.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 
 #include "capture/capture.h"
 #include "capture/test_pattern.h"
-#include "capture/win32_test_window.h"
-#include "fakes/win32_fakes.h"
+#include "capture/test_window_win32.h"
+#include "fakes/fakes_win32.h"
 
 namespace capture {
 namespace {

@@ -10,17 +10,13 @@
 #include <string>
 
 #include "config/replace_file.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string read_bytes(const fs::path& path) { return test_support::read_file(path); }
 
 // The cause is the system's own text: Linux's is checked word for word.
 void expect_save_failure(const std::string& error, const std::string& linux_cause) {

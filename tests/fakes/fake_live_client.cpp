@@ -1,7 +1,6 @@
 #include "fakes/fake_live_client.h"
 
-#include <fstream>
-#include <sstream>
+#include "support/files.h"
 
 namespace fakes {
 
@@ -21,10 +20,7 @@ void FakeLiveClient::set_player_list(std::string body, int status) {
 
 std::string real_live_client_reply(const std::string& file_name) {
 #ifdef VORLINK_REAL_FIXTURES_DIR
-  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/live-client-11.21/" + file_name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::real_fixture("live-client-11.21/" + file_name);
 #else
   (void)file_name;
   return {};

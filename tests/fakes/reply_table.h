@@ -34,6 +34,10 @@ class ReplyTable {
     std::lock_guard lock(mutex_);
     replies_[target] = {status, std::move(body)};
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    replies_.clear();
+  }
   void remove(const std::string& target) {
     std::lock_guard lock(mutex_);
     replies_.erase(target);

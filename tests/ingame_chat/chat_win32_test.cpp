@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/win32_test_window.h"
+#include "capture/test_window_win32.h"
 #include "ingame_chat/ingame_chat.h"
 #include "platform/wide_text_win32.h"
 

@@ -12,7 +12,7 @@
 #include "base/unicode.h"
 #include "ingame_chat/ingame_chat.h"
 // Xlib's macros must come after the headers above.
-#include "capture/x11_test_window.h"
+#include "capture/test_window_linux.h"
 
 namespace ingame_chat {
 namespace {

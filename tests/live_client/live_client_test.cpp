@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fakes/fake_live_client.h"
+#include "support/files.h"
 
 using namespace std::chrono_literals;
 using live_client::ActiveGame;
@@ -18,12 +19,7 @@ std::optional<ActiveGame> game_of(const std::string& body) {
   return live_client::active_game_from(*data);
 }
 
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/live-client-11.21/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_fixture(const std::string& name) { return test_support::real_fixture("live-client-11.21/" + name); }
 
 // Generous limits unless a test is about them, so a loaded machine does not fail it.
 live_client::LiveClient client_for(const fakes::HttpsServer& server, base::Millis connect_timeout = 5s,

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "matcher/database.h"
+#include "support/files.h"
 
 namespace {
 
@@ -217,12 +218,7 @@ TEST(HeroGuideJson, AugmentBuildRecords) {
             "[" + matcher::to_compact_json(rec) + "," + matcher::to_compact_json(rec) + "]");
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 TEST(HeroGuideJson, GoldenGuideFromTheFixtureFiles) {
   const std::string dir = std::string(VORLINK_TEST_DATA_DIR) + "/matcher/";

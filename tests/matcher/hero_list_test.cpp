@@ -1,4 +1,5 @@
 #include "matcher/hero_list.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -226,11 +227,9 @@ TEST(HeroEncyclopedia, GoldenDetailFromTheFixtureFiles) {
   ASSERT_TRUE(db.ok()) << db.error();
   auto hero = db->get_hero_encyclopedia(81);
   ASSERT_TRUE(hero.has_value());
-  std::ifstream in(dir + "guide_encyclopedia.golden.json", std::ios::binary);
-  std::ostringstream golden;
-  golden << in.rdbuf();
-  ASSERT_FALSE(golden.str().empty());
-  EXPECT_EQ(nlohmann::json(*hero).dump(), golden.str());
+  const std::string golden = test_support::read_file(dir + "guide_encyclopedia.golden.json");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(nlohmann::json(*hero).dump(), golden);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "ocr/card_titles.h"
 #include "ocr/ocr.h"
 // Xlib's macros must come after the headers above.
-#include "capture/x11_test_window.h"
+#include "capture/test_window_linux.h"
 
 namespace ocr {
 namespace {

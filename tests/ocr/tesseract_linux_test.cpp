@@ -41,6 +41,23 @@ TEST_F(TesseractEngine, RecognisesSimplifiedChinese) {
   EXPECT_EQ(text.value(), "暴击之力");
 }
 
+size_t thread_count() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST_F(TesseractEngine, RecognisesOnTheCallingThreadAlone) {
+  // Tesseract's network would otherwise start a team of OpenMP threads on the
+  // first recognition and keep them for the process's life.
+  const size_t before = thread_count();
+  for (const char* title : {"暴击之力", "致命节奏"}) {
+    const auto text = engine_->recognize(capture::upscale_2x_enhance(test_cards::render_card(title, 298, 48)));
+    ASSERT_TRUE(text.ok()) << text.error();
+  }
+  EXPECT_EQ(thread_count(), before);
+}
+
 TEST_F(TesseractEngine, ReadsAPlainCaptureAndATwoLineDescription) {
   // The description fallback first reads the capture as it is: light on dark.
   const auto plain = engine_->recognize(test_cards::render_card("致命节奏", 298, 48));

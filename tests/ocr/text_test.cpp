@@ -61,38 +61,91 @@ capture::CapturedImage pattern(int width, int height) {
   return image;
 }
 
-TEST(IsReplicated3x, RecognisesExactlyWhatTheEnhancementMakes) {
-  const GreyImage enhanced = grey_of(capture::upscale_2x_enhance(pattern(7, 5)));
-  EXPECT_TRUE(is_replicated_3x(enhanced));
-  EXPECT_TRUE(is_replicated_3x(grey_of(capture::upscale_2x_enhance(pattern(1, 1)))));
+TEST(Unreplicate3x, UndoesExactlyWhatTheEnhancementMakes) {
+  const capture::CapturedImage source = pattern(7, 5);
+  const capture::CapturedImage enhanced = capture::upscale_2x_enhance(source);
+  const auto small = unreplicate_3x(enhanced);
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->width, 7);
+  EXPECT_EQ(small->height, 5);
+  // Each pixel is its block's grey, read without making the enlarged grey picture.
+  const GreyImage full = grey_of(enhanced);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      EXPECT_EQ(small->pixels[static_cast<size_t>(y) * 7 + x],
+                full.pixels[static_cast<size_t>(20 + 3 * y) * full.width + 20 + 3 * x]);
+    }
+  }
+  EXPECT_TRUE(unreplicate_3x(capture::upscale_2x_enhance(pattern(1, 1))).has_value());
 
   struct Case {
     const char* name;
-    GreyImage image;
+    capture::CapturedImage image;
   };
   std::vector<Case> not_replicated;
-  GreyImage block_broken = enhanced;
-  block_broken.pixels[static_cast<size_t>(22) * enhanced.width + 24] ^= 1;  // inside block (1, 0)
+  capture::CapturedImage block_broken = enhanced;
+  block_broken.data[(static_cast<size_t>(22) * enhanced.width + 24) * 4] ^= 1;  // inside block (1, 0)
   not_replicated.push_back({"one pixel of a block differs", block_broken});
-  GreyImage frame_broken = enhanced;
-  frame_broken.pixels[static_cast<size_t>(5) * enhanced.width + 50] = 0;
+  capture::CapturedImage frame_broken = enhanced;
+  frame_broken.data[(static_cast<size_t>(5) * enhanced.width + 50) * 4 + 2] = 0;
   not_replicated.push_back({"a frame pixel differs", frame_broken});
-  not_replicated.push_back({"only the frame", grey_of(capture::upscale_2x_enhance(capture::CapturedImage{}))});
-  not_replicated.push_back({"a plain capture", grey_of(pattern(61, 55))});
-  GreyImage short_data = enhanced;
-  short_data.pixels.pop_back();
+  not_replicated.push_back({"only the frame", capture::upscale_2x_enhance(capture::CapturedImage{})});
+  not_replicated.push_back({"a plain capture", pattern(61, 55)});
+  capture::CapturedImage short_data = enhanced;
+  short_data.data.pop_back();
   not_replicated.push_back({"data shorter than its size", short_data});
-  for (const auto& c : not_replicated) EXPECT_FALSE(is_replicated_3x(c.image)) << c.name;
+  for (const auto& c : not_replicated) EXPECT_FALSE(unreplicate_3x(c.image).has_value()) << c.name;
 }
 
-TEST(Halve, AveragesTwoByTwoBlocksAndDropsAnOddEdge) {
-  const GreyImage image{{0, 255, 10, 11, 99,
-                         255, 0, 12, 13, 99,
-                         99, 99, 99, 99, 99},
-                        5, 3};
-  // (0 + 255 + 255 + 0) / 4 = 127.5 rounds up; (10 + 11 + 12 + 13) / 4 = 11.5 too.
-  EXPECT_EQ(halve(image), (GreyImage{{128, 12}, 2, 1}));
-  EXPECT_EQ(halve(GreyImage{{7}, 1, 1}), (GreyImage{{}, 0, 0}));
+TEST(InkLineHeight, IsTheTallestRunOfInkedRows) {
+  struct Case {
+    const char* name;
+    std::vector<int> inked_rows;  // rows with a dark pixel in every column
+    int height;
+  } cases[] = {
+      {"blank", {}, 0},
+      {"one line", {2, 3, 4, 5}, 4},
+      {"two lines: the taller counts", {1, 2, 3, 6, 7, 8, 9, 10}, 5},
+      {"a single row", {7}, 1},
+  };
+  for (const auto& c : cases) {
+    GreyImage image{std::vector<uint8_t>(400 * 12, 255), 400, 12};
+    for (int row : c.inked_rows) std::fill_n(image.pixels.begin() + row * 400, 400, 0);
+    EXPECT_EQ(ink_line_height(image), c.height) << c.name;
+  }
+  GreyImage speck{std::vector<uint8_t>(400 * 12, 255), 400, 12};
+  speck.pixels[5 * 400 + 10] = 0;  // one dark pixel in a 400-pixel row is noise, not text
+  EXPECT_EQ(ink_line_height(speck), 0);
+}
+
+TEST(Resample, ShrinksByAreaMeansAndEnlargesSmoothly) {
+  const GreyImage image{{0, 255, 0, 255,
+                         0, 255, 0, 255},
+                        4, 2};
+  EXPECT_EQ(resample(image, 0.5), (GreyImage{{128, 128}, 2, 1}));
+  const GreyImage twice = resample(GreyImage{{0, 200}, 2, 1}, 2.0);
+  EXPECT_EQ(twice.width, 4);
+  EXPECT_EQ(twice.height, 2);
+  EXPECT_EQ(twice.pixels, (std::vector<uint8_t>{0, 50, 150, 200, 0, 50, 150, 200}));
+  EXPECT_EQ(resample(GreyImage{{9}, 1, 1}, 0.1), (GreyImage{{9}, 1, 1}));  // never below 1 x 1
+}
+
+TEST(PrepareForRecognition, GivesOneLineOfTheAskedHeightDarkOnLightInAMargin) {
+  // Light text rows on a dark card, enlarged by the enhancement.
+  capture::CapturedImage card;
+  card.width = 120;
+  card.height = 30;
+  card.data.assign(static_cast<size_t>(120) * 30 * 4, 20);
+  for (int y = 10; y < 22; ++y) {
+    for (int x = 10; x < 110; ++x) std::fill_n(card.data.begin() + (static_cast<size_t>(y) * 120 + x) * 4, 3, 240);
+  }
+  for (const auto& image : {card, capture::upscale_2x_enhance(card)}) {
+    const GreyImage prepared = prepare_for_recognition(image, 24);
+    const int32_t line = ink_line_height(prepared);
+    EXPECT_NEAR(line, 24, 1);
+    // Dark text on light: the corner is the margin.
+    EXPECT_EQ(prepared.pixels[0], 255);
+  }
 }
 
 }  // namespace

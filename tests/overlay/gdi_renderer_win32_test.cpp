@@ -1,22 +1,23 @@
-#include "overlay/gdi_renderer.h"
+#include "overlay/gdi_renderer_win32.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <memory>
 #include <string>
 
 #include "overlay/dib_canvas_win32.h"
 #include "overlay/mascot.h"
 #include "overlay/overlay_fixtures.h"
 #include "overlay/paint.h"
+#include "overlay/renderer_contract.h"
 
 namespace overlay {
 namespace {
 
 using fixtures::DibCanvas;
+using fixtures::ink_bounds;
 
-constexpr Color kPen = rgb(0xFFC824);
-constexpr Color kFill = rgb(0x141C26);
+constexpr Color kFill = fixtures::kContractFill;
 
 // Draws as the window's paint context is drawn on, a surface of the screen's
 // format (not a DIB section), and reads the result back into `canvas`.
@@ -39,60 +40,6 @@ void render_into(DibCanvas& canvas, const DisplayList& list) {
   DeleteDC(memory);
 }
 
-TEST(GdiRenderer, BoxOnTheKeyColourHasHardEdges) {
-  DisplayList list;
-  list.ops.push_back(FillRect{Box{0, 0, 200, 100}, kKeyColor});
-  list.ops.push_back(RoundRect{Box{20, 20, 180, 80}, 12, 2, kPen, kFill});
-  DibCanvas canvas(200, 100);
-  render_into(canvas, list);
-  EXPECT_EQ(canvas.at(5, 5), kKeyColor);
-  EXPECT_EQ(canvas.at(100, 50), kFill);
-  EXPECT_EQ(canvas.at(100, 20), kPen);
-  EXPECT_EQ(canvas.at(179, 50), kPen);
-  EXPECT_EQ(canvas.at(100, 81), kKeyColor);
-  EXPECT_EQ(canvas.at(20, 20), kKeyColor);  // rounded corner
-  // No blend of pen and key colour anywhere, or the colour key would leave a pink fringe.
-  for (int y = 0; y < 100; ++y) {
-    for (int x = 0; x < 200; ++x) {
-      const Color p = canvas.at(x, y);
-      ASSERT_TRUE(p == kKeyColor || p == kPen || p == kFill) << x << "," << y << " " << to_hex(p);
-    }
-  }
-}
-
-// A solid pen is centred on the outline through the box's first and last rows
-// and columns; of an even width the extra pixel lies outside at the top and
-// left, inside at the bottom and right.
-TEST(GdiRenderer, PenIsCentredOnTheOutline) {
-  struct Case {
-    int32_t pen_width;
-    int32_t first_pen;   // top edge: first pen row
-    int32_t first_fill;  // first fill row
-    int32_t last_fill;   // bottom edge: last fill row
-    int32_t last_pen;    // last pen row
-  };
-  const Case cases[] = {{1, 20, 21, 78, 79}, {2, 19, 21, 77, 79}, {3, 19, 22, 77, 80}, {6, 17, 23, 75, 81}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.pen_width);
-    DisplayList list;
-    list.ops.push_back(FillRect{Box{0, 0, 200, 100}, kKeyColor});
-    list.ops.push_back(RoundRect{Box{20, 20, 180, 80}, 12, c.pen_width, kPen, kFill});
-    DibCanvas canvas(200, 100);
-    render_into(canvas, list);
-    EXPECT_EQ(canvas.at(100, c.first_pen - 1), kKeyColor);
-    EXPECT_EQ(canvas.at(100, c.first_pen), kPen);
-    EXPECT_EQ(canvas.at(100, c.first_fill - 1), kPen);
-    EXPECT_EQ(canvas.at(100, c.first_fill), kFill);
-    EXPECT_EQ(canvas.at(100, c.last_fill), kFill);
-    EXPECT_EQ(canvas.at(100, c.last_fill + 1), kPen);
-    EXPECT_EQ(canvas.at(100, c.last_pen), kPen);
-    EXPECT_EQ(canvas.at(100, c.last_pen + 1), kKeyColor);
-    EXPECT_EQ(canvas.at(c.first_pen, 50), kPen);
-    EXPECT_EQ(canvas.at(c.first_pen - 1, 50), kKeyColor);
-    EXPECT_EQ(canvas.at(180 + (c.last_pen - 80), 50), kPen);
-    EXPECT_EQ(canvas.at(181 + (c.last_pen - 80), 50), kKeyColor);
-  }
-}
 
 TEST(GdiRenderer, FontHeightIsTheCellHeight) {
   DibCanvas canvas(4, 4);
@@ -112,18 +59,6 @@ TEST(GdiRenderer, FontHeightIsTheCellHeight) {
   }
 }
 
-// Rows and columns holding a pixel that is not the background.
-Box ink_bounds(const DibCanvas& canvas, Color background) {
-  Box ink{INT32_MAX, INT32_MAX, -1, -1};
-  for (int y = 0; y < canvas.height(); ++y) {
-    for (int x = 0; x < canvas.width(); ++x) {
-      if (canvas.at(x, y) == background) continue;
-      ink = Box{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
-    }
-  }
-  return ink;
-}
-
 Box ink_of_line(const std::string& text, Box box, Font font) {
   DisplayList list;
   list.ops.push_back(FillRect{Box{0, 0, 400, 100}, kFill});
@@ -133,19 +68,6 @@ Box ink_of_line(const std::string& text, Box box, Font font) {
   return ink_bounds(canvas, kFill);
 }
 
-TEST(GdiRenderer, TextIsCentredVerticallyAndClippedToItsBox) {
-  const Box box{20, 30, 120, 70};
-  const Box ink = ink_of_line("Score: 88  Pick: 12.3% (General) and a much longer tail", box, Font{19, 400});
-  ASSERT_GE(ink.right, 0) << "no text drawn";
-  EXPECT_GE(ink.left, box.left);
-  EXPECT_LE(ink.left, box.left + 3);
-  EXPECT_GT(ink.right, box.right - 4);  // the line runs on past the box and is cut there
-  EXPECT_LE(ink.right, box.right);
-  EXPECT_GE(ink.top, box.top);
-  EXPECT_LE(ink.bottom, box.bottom);
-  EXPECT_NEAR((ink.top + ink.bottom) / 2.0, (box.top + box.bottom) / 2.0, 4.0);
-}
-
 // Texts are shown as they stand: "&" is no accelerator mark.
 TEST(GdiRenderer, AmpersandsAreDrawnAsTheyStand) {
   const Box box{10, 10, 390, 90};
@@ -153,30 +75,6 @@ TEST(GdiRenderer, AmpersandsAreDrawnAsTheyStand) {
   const Box six = ink_of_line("&&&&&&", box, Font{25, 700});
   ASSERT_GE(three.right, 0) << "no text drawn";
   EXPECT_GT(six.right - six.left, (three.right - three.left) * 3 / 2);
-}
-
-TEST(GdiRenderer, MascotIsScaledAndItsKeyPixelsAreTransparent) {
-  const Color under = rgb(0x336699);
-  DisplayList list;
-  list.ops.push_back(FillRect{Box{0, 0, 200, 200}, under});
-  list.ops.push_back(Mascot{10, 20, 96});
-  list.ops.push_back(Mascot{120, 120, 48});
-  DibCanvas canvas(200, 200);
-  render_into(canvas, list);
-  const auto pixels = mascot_pixels();
-  auto source = [&](int x, int y) {
-    const uint8_t* p = &pixels[static_cast<size_t>((y * 96 + x) * 4)];
-    return Color{p[2], p[1], p[0]};
-  };
-  ASSERT_EQ(source(0, 0), kKeyColor) << "the picture's background is the key colour";
-  EXPECT_EQ(canvas.at(10, 20), under);
-  EXPECT_EQ(canvas.at(10 + 48, 20 + 54), source(48, 54));   // unscaled
-  EXPECT_EQ(canvas.at(120 + 24, 120 + 27), source(48, 54));  // scaled to half
-  EXPECT_EQ(canvas.at(0, 0), under);
-  EXPECT_EQ(canvas.at(10 + 96, 20 + 50), under);  // only inside its square
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 200; ++x) ASSERT_NE(canvas.at(x, y), kKeyColor) << x << "," << y;
-  }
 }
 
 // The whole four-card paint at 1080 lines: every badge in its grade's colour,
@@ -210,4 +108,31 @@ TEST(GdiRenderer, FourCardChoiceWithGuide) {
 }
 
 }  // namespace
+
+namespace fixtures {
+
+// The GDI renderer as the shared renderer tests see it.
+struct GdiTarget {
+  struct Drawn {
+    std::unique_ptr<DibCanvas> canvas;
+    Color at(int x, int y) const { return canvas->at(x, y); }
+    int width() const { return canvas->width(); }
+    int height() const { return canvas->height(); }
+  };
+  static Drawn render(const DisplayList& list, Size size) {
+    Drawn drawn{std::make_unique<DibCanvas>(size.width, size.height)};
+    render_into(*drawn.canvas, list);
+    return drawn;
+  }
+  // Of an even width the extra pixel lies outside at the top and left, inside
+  // at the bottom and right.
+  static constexpr fixtures::PenCase kPenCases[] = {
+      {1, 20, 21, 78, 79}, {2, 19, 21, 77, 79}, {3, 19, 22, 77, 80}, {6, 17, 23, 75, 81}};
+  static constexpr const char* kLongLine = "Score: 88  Pick: 12.3% (General) and a much longer tail";
+  static constexpr int kTextRightSlack = 3;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Gdi, RendererContract, GdiTarget);
+}  // namespace fixtures
+
 }  // namespace overlay

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "overlay/cairo_renderer.h"
+#include "overlay/cairo_renderer_linux.h"
 #include "overlay/overlay_fixtures.h"
 #include "overlay/paint.h"
 

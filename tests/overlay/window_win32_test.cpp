@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/win32_fakes.h"
+#include "fakes/fakes_win32.h"
 #include "overlay/dib_canvas_win32.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_fixtures.h"

@@ -1,5 +1,5 @@
 // The WinHTTP agent against the fake HTTPS servers of the Linux tests, which
-// run in a Linux process beside Wine (see win32_fakes.h).
+// run in a Linux process beside Wine (see fakes_win32.h).
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/http_agent.h"
-#include "fakes/win32_fakes.h"
+#include "fakes/fakes_win32.h"
 
 using namespace std::chrono_literals;
 using platform::HttpAgent;

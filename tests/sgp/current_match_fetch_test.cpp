@@ -15,6 +15,7 @@
 #include "fakes/reply_table.h"
 #include "lcu/lcu.h"
 #include "matcher/database.h"
+#include "recording_sleeper.h"
 #include "sgp/current_match_roster.h"
 #include "sgp/endpoints.h"
 #include "sgp/fetcher.h"
@@ -41,27 +42,7 @@ class ReplyTable {
   fakes::ReplyTable table_;
 };
 
-class RecordingSleeper final : public base::Sleeper {
- public:
-  void sleep_for(base::Millis duration) override {
-    std::lock_guard lock(mutex_);
-    slept_.push_back(duration.count());
-  }
-  std::vector<long long> sorted() const {
-    std::lock_guard lock(mutex_);
-    auto out = slept_;
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    slept_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<long long> slept_;
-};
+using testing::RecordingSleeper;
 
 struct Game {
   int64_t id = 0;

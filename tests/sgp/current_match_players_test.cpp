@@ -8,28 +8,13 @@
 #include <thread>
 
 #include "matcher/database.h"
+#include "recording_sleeper.h"
 
 namespace sgp {
 namespace {
 
 // Records every wait instead of waiting.
-class RecordingSleeper final : public base::Sleeper {
- public:
-  void sleep_for(base::Millis duration) override {
-    std::lock_guard lock(mutex_);
-    slept_.push_back(duration.count());
-  }
-  std::vector<long long> sorted() const {
-    std::lock_guard lock(mutex_);
-    auto out = slept_;
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<long long> slept_;
-};
+using testing::RecordingSleeper;
 
 std::vector<std::string> names(size_t count) {
   std::vector<std::string> out;

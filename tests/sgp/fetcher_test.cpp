@@ -11,7 +11,9 @@
 
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
+#include "fakes/reply_table.h"
 #include "lcu/lcu.h"
+#include "support/files.h"
 
 namespace sgp {
 namespace {
@@ -21,42 +23,10 @@ constexpr const char* kToken = "tok-3f9a.b";
 // The player of the captured queue 2400 gateway reply.
 constexpr const char* kRealPuuid = "c8d1ff83-b4a5-5768-bd7d-4cd4c1f7e9bc";
 
-std::string read_real(const std::string& relative) {
-  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read_real(const std::string& relative) { return test_support::real_fixture(relative); }
 
 // Client API answers set per test: path (query included) -> status and body.
-class ClientReplies {
- public:
-  explicit ClientReplies(fakes::HttpsServer& server) {
-    server.on_get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      auto it = replies_.find(req.target);
-      if (it == replies_.end()) {
-        res.status = 404;
-        res.set_content(R"({"errorCode":"RPC_ERROR","httpStatus":404})", "application/json");
-        return;
-      }
-      res.status = it->second.first;
-      res.set_content(it->second.second, "application/json");
-    });
-  }
-  void set(const std::string& target, std::string body, int status = 200) {
-    std::lock_guard lock(mutex_);
-    replies_[target] = {status, std::move(body)};
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    replies_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::pair<int, std::string>> replies_;
-};
+using ClientReplies = fakes::ReplyTable;
 
 class FetcherTest : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "sgp/history.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ namespace sgp {
 namespace {
 
 nlohmann::json read_real(const std::string& relative) {
-  std::ifstream in(std::string(VORLINK_REAL_FIXTURES_DIR) + "/" + relative);
-  std::stringstream text;
-  text << in.rdbuf();
-  return nlohmann::json::parse(text.str());
+  return nlohmann::json::parse(test_support::real_fixture(relative));
 }
 
 TEST(UrlEncodeComponent, Table) {
