@@ -13,13 +13,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/clock.h"
+#include "base/result.h"
 #include "platform/http_agent.h"
+#include "sgp/game_detail.h"
 #include "sgp/history.h"
 #include "sgp/mmr_profile.h"
 #include "sgp/records.h"
@@ -133,6 +136,22 @@ class SgpFetcher {
   std::optional<MatchPanelSnapshot> fetch_current_match_progressive(
       const lcu::LcuClient& lcu, const matcher::AugmentDatabase& db,
       const std::function<void(MatchPanelSnapshot)>& progress);
+
+  // ---- player search and post-game detail ----
+  // The report on the account `query` names: "game name#tag" (a full-width
+  // "＃" counts as "#"), an old-style summoner name, or empty / "__SELF__"
+  // for the logged-in account. The error is the Chinese text the panel shows.
+  base::Result<PlayerReport> lookup_player_by_riot_id(const lcu::LcuClient& lcu, const matcher::AugmentDatabase& db,
+                                                      std::string_view query);
+  // Both teams of one finished game read from the client; the error is the
+  // Chinese text the panel shows (an id below 1 sends no request).
+  base::Result<GameDetail> fetch_game_detail(const lcu::LcuClient& lcu, const matcher::AugmentDatabase& db,
+                                             int64_t game_id);
+  // Display records of asset ids; the client's asset documents are read once
+  // per run into the name tables below. Never fail.
+  GameDetailItem resolve_item_info(const lcu::LcuClient& lcu, int32_t id);
+  GameDetailSpell resolve_spell_info(const lcu::LcuClient& lcu, int32_t id);
+  GameDetailAugment resolve_augment_info(const lcu::LcuClient& lcu, const matcher::AugmentDatabase& db, int32_t id);
 
   const SgpFetcherOptions& options() const { return options_; }
   const base::Clock& clock() const { return *clock_; }
