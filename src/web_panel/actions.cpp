@@ -78,7 +78,9 @@ void serve_bench_wish(platform::Socket& conn, const ConnContext& ctx, std::strin
 
 void serve_picked_augment(platform::Socket& conn, const ConnContext& ctx, std::string_view params) {
   const std::string_view op = named_value(params, "op").value_or("");
-  const std::string decoded = percent_decode(named_value(params, "name").value_or(""));
+  // Control characters would forge lines in the log and the diagnostics.
+  std::string decoded = percent_decode(named_value(params, "name").value_or(""));
+  std::erase_if(decoded, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   std::string name(base::trim_white_space(decoded));
   if (op == "clear") {
     send(ctx, Command{Command::ClearPickedAugments{}});

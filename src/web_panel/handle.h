@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,6 +37,10 @@ struct PanelServices {
   tray::CommandSender commands;
 };
 
+// The addresses "/api/open_site?site=" opens, by key.
+using SiteTargets = std::map<std::string, std::string, std::less<>>;
+SiteTargets default_site_targets();
+
 struct ServerOptions {
   uint16_t port = kPanelPort;  // 0: any free port (tests)
   // Where icon_map.json is looked for; by default the working directory's
@@ -44,8 +51,20 @@ struct ServerOptions {
   size_t max_connections = 64;
   // A silent or stalled peer gives up its thread after this long.
   std::chrono::milliseconds io_timeout{5000};
+  SiteTargets site_targets = default_site_targets();
+  // Hands an address to the system's default handler (browser, mail program)
+  // as one argument; empty: outside sites are not opened.
+  std::function<void(const std::string& address)> open_address;
 };
 
+// Serving on another port: ServerOptions::port (0 picks a free one, which
+// port() then names). The page tests run the real server with fixture data
+// through tests/web_panel/web_panel_fixture_server: --port N, --status,
+// --match and --hud JSON files (the records' own key names), optional
+// --augments/--stats data files; it prints {"port":N}, then one JSON line per
+// command the pages send ({"command":"SetBand","value":"mid"}) or refresh
+// request ({"refresh":true}), and takes "status|match|hud <file>",
+// "hud none", "log <line>" and "quit" on standard input.
 class WebPanelHandle final : public base::LogMirror {
  public:
   // Creates the cells, preloads icon_map.json and serves 127.0.0.1:17320 on

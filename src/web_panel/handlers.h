@@ -19,6 +19,13 @@ void serve_status(platform::Socket& conn, const ConnContext& ctx, std::string_vi
 void serve_match(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 void serve_hud(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 
+// The data routes: the statistics database and the client.
+void serve_heroes(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_augments_list(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_hero_detail(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_bench_swap(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_open_site(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+
 // The command routes.
 void serve_action(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 void serve_bench_wish(platform::Socket& conn, const ConnContext& ctx, std::string_view params);

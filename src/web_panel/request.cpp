@@ -39,6 +39,18 @@ std::optional<Int> parse_whole(std::string_view text) {
 
 }  // namespace
 
+std::optional<size_t> HeadScanner::scan(std::string_view received) {
+  for (; scanned_ < received.size(); ++scanned_) {
+    if (received[scanned_] != '\n') continue;
+    size_t length = scanned_ - line_start_;
+    if (length > 0 && received[scanned_ - 1] == '\r') --length;
+    if (length == 0 && !request_line_) return ++scanned_;
+    request_line_ = false;
+    line_start_ = scanned_ + 1;
+  }
+  return std::nullopt;
+}
+
 std::string utf8_lossy(std::string_view bytes) { return base::utf8_lossy(bytes); }
 
 std::string request_target(std::string_view request_text) {

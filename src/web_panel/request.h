@@ -10,6 +10,26 @@
 
 namespace web_panel {
 
+// The most a request head (request line, header lines and the blank line
+// ending them) may take.
+inline constexpr size_t kMaxHeadSize = 16 * 1024;
+
+// Finds the end of a request head in bytes that arrive piece by piece: the
+// first empty line after the request line (lines end with a line feed, a
+// carriage return before it is dropped). Each call looks only at the bytes
+// added since the last one.
+class HeadScanner {
+ public:
+  // `received` is everything received so far (earlier calls saw a prefix of
+  // it); gives the head's length, blank line included, once it has ended.
+  std::optional<size_t> scan(std::string_view received);
+
+ private:
+  size_t scanned_ = 0;
+  size_t line_start_ = 0;
+  bool request_line_ = true;
+};
+
 // Bytes as UTF-8 text, each ill-formed sequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -132,25 +132,55 @@ bool request_allowed(std::string_view request_text, bool acts, uint16_t port) {
   return true;
 }
 
-void handle_conn(platform::Socket conn, const ConnContext& ctx) {
-  std::string buffer(kRequestBufferSize, '\0');
-  const auto got = conn.receive_some(buffer.data(), buffer.size());
-  if (got <= 0) {
-    conn.close();
-    return;
+HeadRead read_head(platform::Socket& conn, std::chrono::milliseconds limit) {
+  using std::chrono::milliseconds;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  HeadRead read;
+  read.bytes.resize(kMaxHeadSize);
+  size_t used = 0;
+  HeadScanner scanner;
+  while (used < kMaxHeadSize) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= milliseconds(0) || !conn.set_timeouts(left, left)) break;
+    const auto got = conn.receive_some(read.bytes.data() + used, kMaxHeadSize - used);
+    if (got <= 0) break;
+    used += static_cast<size_t>(got);
+    if (const auto length = scanner.scan(std::string_view(read.bytes).substr(0, used))) {
+      read.bytes.resize(*length);
+      read.outcome = HeadRead::Complete;
+      return read;
+    }
   }
-  buffer.resize(static_cast<size_t>(got));
-  const std::string request = utf8_lossy(buffer);
-  const std::string target = request_target(request);
-  const RouteMatch match = match_route(target);
-  if (!request_allowed(request, match.route && match.route->acts, ctx.port)) {
-    write_response(conn, "403 Forbidden", kText, "Forbidden");
-  } else if (match.route) {
-    match.route->handler(conn, ctx, match.params);
+  read.outcome = used == 0 ? HeadRead::Silent : used == kMaxHeadSize ? HeadRead::TooLarge : HeadRead::Unfinished;
+  read.bytes.resize(used);
+  return read;
+}
+
+void answer_head(platform::Socket conn, const HeadRead& head, const ConnContext& ctx) {
+  if (head.outcome == HeadRead::Silent) return;  // closed unanswered
+  conn.set_timeouts(ctx.io_timeout, ctx.io_timeout);
+  if (head.outcome == HeadRead::Unfinished) {
+    write_response(conn, "400 Bad Request", kText, "Bad Request");
+  } else if (head.outcome == HeadRead::TooLarge) {
+    write_response(conn, "431 Request Header Fields Too Large", kText, "Request Header Fields Too Large");
   } else {
-    write_not_found(conn);
+    const std::string request = utf8_lossy(head.bytes);
+    const std::string target = request_target(request);
+    const RouteMatch match = match_route(target);  // its parameters point into `target`
+    if (!request_allowed(request, match.route && match.route->acts, ctx.port)) {
+      write_response(conn, "403 Forbidden", kText, "Forbidden");
+    } else if (match.route) {
+      match.route->handler(conn, ctx, match.params);
+    } else {
+      write_not_found(conn);
+    }
   }
   drain_and_close(conn);
+}
+
+void handle_conn(platform::Socket conn, const ConnContext& ctx) {
+  const HeadRead head = read_head(conn, ctx.io_timeout);
+  answer_head(std::move(conn), head, ctx);
 }
 
 std::optional<std::string_view> embedded_file(std::string_view path) {
@@ -184,7 +214,9 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
   auto state = std::make_shared<AcceptState>();
   state->listener = std::move(*listener);
   state->base = ConnContext{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
-                            std::move(icons), std::move(services.commands), port};
+                            std::move(icons), std::move(services.commands), port, options.io_timeout,
+                            std::make_shared<const SiteTargets>(options.site_targets),
+                            options.open_address};
   state->options = std::move(options);
   // Without its accept thread the panel would name a port nobody serves.
   if (!base::spawn_detached("web_accept", [state] { accept_loop(*state); })) {

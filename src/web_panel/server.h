@@ -1,8 +1,10 @@
 #pragma once
 // One connection of the panel server: what it is handed and how it is served.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/socket.h"
@@ -20,12 +22,33 @@ struct ConnContext {
   std::shared_ptr<IconState> icons;
   tray::CommandSender commands;
   uint16_t port = kPanelPort;  // the port served, for the Host and Origin checks
+  std::chrono::milliseconds io_timeout{5000};  // for the whole request head, then for each send
+  std::shared_ptr<const SiteTargets> sites = std::make_shared<const SiteTargets>();
+  std::function<void(const std::string& address)> open_address;
 };
 
-// The most one receive takes in; the request line must be inside it.
-inline constexpr size_t kRequestBufferSize = 8192;
+// What arrived of a request head.
+struct HeadRead {
+  enum Outcome {
+    Complete,    // `bytes` is the head, blank line included
+    Silent,      // nothing arrived before the peer closed or the time ran out
+    Unfinished,  // the peer closed or the time ran out before the head ended
+    TooLarge,    // kMaxHeadSize bytes without the end of a head
+  };
+  Outcome outcome = Silent;
+  std::string bytes;
+};
 
-// Reads one request, sends one reply and closes the connection.
+// Receives until the head has ended, within `limit` in all.
+HeadRead read_head(platform::Socket& conn, std::chrono::milliseconds limit);
+
+// Checks and routes a complete head and sends its one reply, or answers an
+// unfinished head "400 Bad Request" and one too large "431"; a silent peer
+// gets no reply. Nothing acts on a head that is not complete. Closes the
+// connection.
+void answer_head(platform::Socket conn, const HeadRead& head, const ConnContext& ctx);
+
+// Reads one request head, sends one reply and closes the connection.
 void handle_conn(platform::Socket conn, const ConnContext& ctx);
 
 // False for requests another site makes through the user's browser: a Host

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fields.h"
 #include "matcher/hero_guide.h"
 #include "sgp/records.h"
 
@@ -33,6 +34,14 @@ struct BenchHeroDto {
 
   bool operator==(const BenchHeroDto&) const = default;
 };
+
+template <base::FieldsOf<BenchHeroDto> Self, class Field>
+void visit_fields(Self& h, Field&& field) {
+  field("id", h.id);
+  field("name", h.name);
+  field("win_rate", h.win_rate);
+  field("owned", h.owned);
+}
 
 // The application status, served as "/api/status"; field order is key order.
 struct AppStatusDto {
@@ -65,6 +74,36 @@ struct AppStatusDto {
 
   bool operator==(const AppStatusDto&) const = default;
 };
+
+template <base::FieldsOf<AppStatusDto> Self, class Field>
+void visit_fields(Self& s, Field&& field) {
+  field("status_text", s.status_text);
+  field("app_version", s.app_version);
+  field("patch", s.patch);
+  field("band", s.band);
+  field("show_bench", s.show_bench);
+  field("show_build", s.show_build);
+  field("hud_scale", s.hud_scale);
+  field("auto_open_panel", s.auto_open_panel);
+  field("enable_chat_hotkey", s.enable_chat_hotkey);
+  field("auto_bench_swap", s.auto_bench_swap);
+  field("bench_wishlist_ids", s.bench_wishlist_ids);
+  field("bench_champions", s.bench_champions);
+  field("calibrate_on", s.calibrate_on);
+  field("updating", s.updating);
+  field("update_available", s.update_available);
+  field("latest_version", s.latest_version);
+  field("update_notes", s.update_notes);
+  field("update_url", s.update_url);
+  field("update_downloading", s.update_downloading);
+  field("update_message", s.update_message);
+  field("screen_info", s.screen_info);
+  field("ocr_ready", s.ocr_ready);
+  field("lcu_status", s.lcu_status);
+  field("current_champion", s.current_champion);
+  field("picked_augments", s.picked_augments);
+  field("recent_logs", s.recent_logs);
+}
 
 inline constexpr size_t kMaxRecentLogs = 30;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,22 +52,37 @@ inline std::string read_to_end(platform::Socket& conn) {
   }
 }
 
-// Sends the parts one after another, pausing between them so each arrives
-// as a segment of its own.
-inline RawReply exchange_parts(uint16_t port, std::initializer_list<std::string_view> parts) {
+// Sends the pieces one after another, pausing between them so each arrives
+// as a segment of its own, then reads the reply. With `stop_on_reply` the
+// sending ends early once the server has closed (a refused head).
+inline RawReply exchange_pieces(uint16_t port, const std::vector<std::string>& pieces, std::chrono::milliseconds pause,
+                                bool stop_on_reply = false) {
   auto conn = platform::connect_loopback(port, std::chrono::milliseconds(2000));
   if (!conn) return {};
   conn->set_timeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
+  std::string early;
   bool first = true;
-  for (auto part : parts) {
-    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const auto& piece : pieces) {
+    if (!first) std::this_thread::sleep_for(pause);
     first = false;
-    if (!conn->send_all(part)) {
+    if (stop_on_reply) {
+      char buffer[4096];
+      conn->set_timeouts(std::chrono::milliseconds(1), std::chrono::milliseconds(5000));
+      const auto got = conn->receive_some(buffer, sizeof buffer);
+      conn->set_timeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
+      if (got > 0) early.assign(buffer, static_cast<size_t>(got));
+      if (got >= 0) break;  // a reply or the end: the server has stopped reading
+    }
+    if (!conn->send_all(piece)) {
       ADD_FAILURE() << "the request could not be sent";
       return {};
     }
   }
-  return split_reply(read_to_end(*conn));
+  return split_reply(early + read_to_end(*conn));
+}
+
+inline RawReply exchange_parts(uint16_t port, std::initializer_list<std::string_view> parts) {
+  return exchange_pieces(port, std::vector<std::string>(parts.begin(), parts.end()), std::chrono::milliseconds(100));
 }
 
 inline RawReply send_request(uint16_t port, std::string_view request) { return exchange_parts(port, {request}); }

@@ -91,6 +91,34 @@ TEST(QueryParameters, FirstAndNamedValues) {
   EXPECT_EQ(parse_i64_or_zero("9007199254740993"), 9007199254740993LL);
 }
 
+TEST(HeadScanner, EndsAtTheFirstEmptyLineAfterTheRequestLineHoweverTheBytesArrive) {
+  struct Case {
+    std::string bytes;
+    std::optional<size_t> length;
+  };
+  const std::vector<Case> cases = {
+      {"GET / HTTP/1.1\r\n\r\n", 18},
+      {"GET / HTTP/1.1\r\nHost: a\r\n\r\n{}", 27},  // a body after the head is not part of it
+      {"GET\n\n", 5},
+      {"GET\r\nA: b\n\r\n", 12},
+      {"\r\n\r\n", 4},  // an empty request line, then the end
+      {"\r\nGET / HTTP/1.1\r\n\r\n", 20},
+      {"GET / HTTP/1.1\r\nHost: a\r\n", std::nullopt},
+      {"GET / HTTP/1.1\r\n\r", std::nullopt},
+      {"GET / HTTP/1.1\r\n \r\n", std::nullopt},  // a blank is not an empty line
+      {"\r\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HeadScanner whole;
+    EXPECT_EQ(whole.scan(c.bytes), c.length) << c.bytes;
+    HeadScanner piecewise;
+    std::optional<size_t> found;
+    for (size_t n = 1; n <= c.bytes.size() && !found; ++n) found = piecewise.scan(std::string_view(c.bytes).substr(0, n));
+    EXPECT_EQ(found, c.length) << c.bytes;
+  }
+}
+
 // The pattern of the route a target matches; empty for the not-found reply.
 std::string matched_pattern(std::string_view target) {
   const RouteMatch match = match_route(target);

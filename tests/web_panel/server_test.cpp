@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "matcher/database.h"
 #include "web_panel/handle.h"
 #include "web_panel/reply.h"
+#include "web_panel/request.h"
 #include "web_panel/server.h"
 #include "web_panel/raw_http.h"
 
@@ -93,8 +97,9 @@ TEST_F(PanelServer, RoutesRawRequestsToTheirReplies) {
   const std::vector<Case> cases = {
       {"GET /?t=1 HTTP/1.1\r\n\r\n", "200 OK", html, index},
       {"GET / HTTP/1.1\r\n\r\n", "200 OK", html, index},
-      {"GET", "200 OK", html, index},
-      {"GET\r\n", "200 OK", html, index},
+      {"GET\r\n\r\n", "200 OK", html, index},
+      {"GET\n\n", "200 OK", html, index},
+      {"\r\n\r\n", "200 OK", html, index},
       {"\r\nGET /hud HTTP/1.1\r\n\r\n", "200 OK", html, index},
       {"HEAD / HTTP/1.1\r\n\r\n", "200 OK", html, index},
       {"GET /hud HTTP/1.1\r\n\r\n", "200 OK", html, hud},
@@ -173,12 +178,73 @@ TEST_F(PanelServer, StatusCarriesTheNewestThirtyLogLines) {
   EXPECT_EQ(logs.back(), "[1700000000] line 31");
 }
 
-TEST_F(PanelServer, RequestSplitAcrossSegmentsIsRoutedOnItsFirstPart) {
-  const RawReply reply = exchange_parts(port(), {"GET /api/sta", "tus HTTP/1.1\r\n\r\n"});
-  EXPECT_EQ(reply.bytes, not_found_bytes());
+TEST_F(PanelServer, HeadSplitAcrossSegmentsIsRoutedWhole) {
+  EXPECT_EQ(exchange_parts(port(), {"GET /api/sta", "tus HTTP/1.1\r\n\r\n"}).body.front(), '{');
+
+  // Many small segments that end in time are answered as one request.
+  const std::string request = "GET /api/action?cmd=show_window HTTP/1.1\r\n" + host_line() +
+                              "Sec-Fetch-Site: same-origin\r\n\r\n";
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < request.size(); at += 3) pieces.push_back(request.substr(at, 3));
+  EXPECT_EQ(testing::exchange_pieces(port(), pieces, std::chrono::milliseconds(5)).body, R"({"ok":true})");
+  EXPECT_EQ(drain_commands().size(), 1u);
 }
 
-TEST_F(PanelServer, LongRequestIsAnsweredFromItsFirstBytes) {
+TEST_F(PanelServer, CrossSiteChecksSeeTheWholeHead) {
+  const std::string foreign = "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\n";
+  // A target padded past what one receive used to take.
+  const RawReply padded = send_request(
+      port(), "GET /api/action?cmd=install_app_update&p=" + std::string(8200, 'A') + " HTTP/1.1\r\n" + host_line() +
+                  foreign + "\r\n");
+  EXPECT_EQ(padded.status_line, "HTTP/1.1 403 Forbidden");
+  // The headers in a later segment than the request line.
+  const RawReply later = testing::exchange_pieces(
+      port(), {"GET /api/bench_wish?op=add&id=17 HTTP/1.1\r\n", host_line() + foreign + "\r\n"},
+      std::chrono::milliseconds(200));
+  EXPECT_EQ(later.status_line, "HTTP/1.1 403 Forbidden");
+  EXPECT_TRUE(drain_commands().empty());
+}
+
+TEST_F(PanelServer, HeadsThatDoNotEndAreRefusedAndNothingActs) {
+  const std::string bad_request =
+      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\n"
+      "Cache-Control: no-cache\r\nConnection: close\r\n\r\nBad Request";
+  struct Case {
+    std::string request;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      // The peer ends its sending before the blank line.
+      {"GET /api/action?cmd=show_window HTTP/1.1\r\n", "400 Bad Request"},
+      {"GET /api/action?cmd=show_window", "400 Bad Request"},
+      {"GET /api/picked_augment?op=clear HTTP/1.1\r\nHost: 127.0.0.1", "400 Bad Request"},
+      // Past the head limit, with or without an end after it.
+      {"GET /api/action?cmd=show_window&p=" + std::string(kMaxHeadSize, 'A') + " HTTP/1.1\r\n\r\n",
+       "431 Request Header Fields Too Large"},
+      {"GET /api/status HTTP/1.1\r\nX-Pad: " + std::string(kMaxHeadSize, 'a'), "431 Request Header Fields Too Large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.substr(0, 60));
+    auto conn = platform::connect_loopback(port(), std::chrono::milliseconds(2000));
+    ASSERT_TRUE(conn);
+    conn->set_timeouts(std::chrono::milliseconds(3000), std::chrono::milliseconds(3000));
+    conn->send_all(c.request);
+    conn->shutdown_send();
+    const RawReply reply = testing::split_reply(testing::read_to_end(*conn));
+    EXPECT_EQ(reply.status_line, "HTTP/1.1 " + c.status);
+    if (c.status.starts_with("400")) {
+      EXPECT_EQ(reply.bytes, bad_request);
+    }
+    EXPECT_TRUE(drain_commands().empty());
+  }
+  // A head exactly at the limit is still read whole.
+  const std::string head_start = "GET /api/hud HTTP/1.1\r\nX-Pad: ";
+  const std::string exact = head_start + std::string(kMaxHeadSize - head_start.size() - 4, 'a') + "\r\n\r\n";
+  ASSERT_EQ(exact.size(), kMaxHeadSize);
+  EXPECT_EQ(send_request(port(), exact).body, "null");
+}
+
+TEST_F(PanelServer, LongHeadWithinTheLimitIsAnsweredWhole) {
   const std::string padded = "GET /api/hud HTTP/1.1\r\nX-Pad: " + std::string(9000, 'a') + "\r\n\r\n";
   const RawReply reply = send_request(port(), padded);
   EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
@@ -307,6 +373,8 @@ TEST_F(PanelServer, CommandRoutesSendTheirCommands) {
       {"/api/picked_augment?op=add&name=%20%20", {}},
       {"/api/picked_augment?op=add", {}},
       {"/api/picked_augment?op=clear", {{15, ""}}},
+      {"/api/picked_augment?op=add&name=a%0A%5B0%5D%20b%0D%7F%09", {{13, "a[0] b"}}},
+      {"/api/picked_augment?op=add&name=%0A%0D", {}},
       {"/api/picked_augment?op=Clear", {}},
   };
   for (const auto& c : cases) {
@@ -327,6 +395,123 @@ TEST_F(PanelServer, RefreshActionSetsTheFlagOnce) {
   EXPECT_TRUE(drain_commands().empty());
   EXPECT_TRUE(handle().take_refresh_request());
   EXPECT_FALSE(handle().take_refresh_request());
+}
+
+// A server over the small statistics data of the matcher tests, with a
+// recording command channel and a recording site opener.
+class PanelDataServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dir = std::string(VORLINK_SOURCE_DIR) + "/tests/data/matcher/";
+    auto db = matcher::AugmentDatabase::load(dir + "guide_augments.json", dir + "guide_stats.json");
+    ASSERT_TRUE(db) << db.error();
+    auto [sender, receiver] = tray::command_channel();
+    receiver_ = std::make_unique<tray::CommandReceiver>(std::move(receiver));
+    ServerOptions options;
+    options.port = 0;
+    options.icon_map_candidates = std::vector<std::filesystem::path>{};
+    options.site_targets = {{"vordata", "https://vordata.example/"}, {"mailto_qq", "mailto:a@b.example?subject=x"}};
+    PanelServices services{nullptr, nullptr, std::make_shared<const matcher::AugmentDatabase>(std::move(db.value())),
+                           sender};
+    options.open_address = [this](const std::string& address) {
+      std::lock_guard lock(opened_mutex_);
+      opened_.push_back(address);
+    };
+    handle_ = WebPanelHandle::start(std::move(services), AppStatusDto{}, options).value();
+    ASSERT_TRUE(handle_->port());
+  }
+  uint16_t port() const { return *handle_->port(); }
+  std::vector<std::string> opened() {
+    std::lock_guard lock(opened_mutex_);
+    return std::exchange(opened_, {});
+  }
+
+  std::unique_ptr<tray::CommandReceiver> receiver_;
+  std::shared_ptr<WebPanelHandle> handle_;
+  std::mutex opened_mutex_;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(PanelDataServer, DataRoutesAnswerAsJsonWithSortedKeysAndWidenedFloats) {
+  const std::string json = "application/json; charset=utf-8";
+  struct Case {
+    std::string target;
+    std::string starts;  // the body's start
+    std::string contains;
+  };
+  const std::vector<Case> cases = {
+      {"/api/heroes", R"({"band":"normal","heroes":[{"games":)", R"({"games":12345,"id":81,"name":"Ezreal",)"},
+      {"/api/heroes", R"({"band":"normal","heroes":[{"games":)", R"("win_rate":52.349998474121094)"},
+      {"/api/heroes?t=1", R"({"band":"normal","heroes":[)", R"(],"patch":"14.23"})"},
+      {"/api/augments_list", R"([")", R"("暴击律动")"},
+      {"/api/hero_detail?id=81", R"({"hero":{"augments":[)", R"(},"ok":true})"},
+      {"/api/hero_detail?id=+81&x=1", R"({"hero":{)", R"("id":81,)"},
+      {"/api/hero_detail?id=abc", R"({"error":"未找到该英雄数据","ok":false})", ""},
+      {"/api/hero_detail?id=0", R"({"error":"未找到该英雄数据","ok":false})", ""},
+      {"/api/hero_detail?id=-81", R"({"error":"未找到该英雄数据","ok":false})", ""},
+      {"/api/hero_detail?id=99999999999", R"({"error":"未找到该英雄数据","ok":false})", ""},
+      {"/api/hero_detail?id=", R"({"error":"未找到该英雄数据","ok":false})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const RawReply reply = get(port(), c.target);
+    EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.header("Content-Type"), json);
+    EXPECT_TRUE(reply.body.starts_with(c.starts)) << reply.body.substr(0, 200);
+    EXPECT_NE(reply.body.find(c.contains), std::string::npos) << reply.body.substr(0, 200);
+    EXPECT_TRUE(nlohmann::json::accept(reply.body));
+  }
+  // The list is sorted and without duplicates.
+  const auto names = nlohmann::json::parse(get(port(), "/api/augments_list").body).get<std::vector<std::string>>();
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+TEST_F(PanelDataServer, BenchSwapChecksInOrder) {
+  const auto body = [&](const std::string& target) { return get(port(), target).body; };
+  // Automatic swap off: the disclaimer first, whatever the id.
+  EXPECT_EQ(body("/api/bench_swap?id=0"), R"({"error":"需先阅读免责声明并开启高风险抢英雄开关","ok":false})");
+  EXPECT_EQ(body("/api/bench_swap?id=81"), R"({"error":"需先阅读免责声明并开启高风险抢英雄开关","ok":false})");
+  handle_->update_status([](AppStatusDto& s) { s.auto_bench_swap = true; });
+  EXPECT_EQ(body("/api/bench_swap?id=0"), R"({"error":"无效英雄 ID","ok":false})");
+  EXPECT_EQ(body("/api/bench_swap?id=-5"), R"({"error":"无效英雄 ID","ok":false})");
+  EXPECT_EQ(body("/api/bench_swap?id=abc"), R"({"error":"无效英雄 ID","ok":false})");
+  // No client in this server.
+  EXPECT_EQ(body("/api/bench_swap?id=81"), R"({"error":"未连接到 LOL 客户端","ok":false})");
+  // A foreign page cannot swap.
+  EXPECT_EQ(send_request(port(), "GET /api/bench_swap?id=81 HTTP/1.1\r\nSec-Fetch-Site: cross-site\r\n\r\n").status_line,
+            "HTTP/1.1 403 Forbidden");
+}
+
+TEST_F(PanelDataServer, OpenSiteOpensOnlyTheKeysSetting) {
+  const RawReply known = get(port(), "/api/open_site?site=vordata&x=1");
+  EXPECT_EQ(known.status_line, "HTTP/1.1 200 OK");
+  EXPECT_EQ(known.body, R"({"ok":true})");
+  EXPECT_EQ(opened(), std::vector<std::string>{"https://vordata.example/"});
+  EXPECT_EQ(get(port(), "/api/open_site?site=mailto_qq").body, R"({"ok":true})");
+  EXPECT_EQ(opened(), std::vector<std::string>{"mailto:a@b.example?subject=x"});
+  for (const std::string key : {"VORDATA", "", "https://evil.example/", "vordata%20", "tolvykit"}) {
+    SCOPED_TRACE(key);
+    const RawReply unknown = get(port(), "/api/open_site?site=" + key);
+    EXPECT_EQ(unknown.status_line, "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(unknown.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(unknown.body, R"({"ok":false})");
+  }
+  EXPECT_EQ(send_request(port(), "GET /api/open_site?site=vordata HTTP/1.1\r\nOrigin: http://evil.example\r\n\r\n")
+                .status_line,
+            "HTTP/1.1 403 Forbidden");
+  EXPECT_TRUE(opened().empty());
+}
+
+TEST(PanelSites, EveryKeyOfThePagesHasATarget) {
+  const SiteTargets sites = default_site_targets();
+  for (const char* key : {"vordata", "dunmere", "tolvykit", "dunmere_repo", "cc_license", "mailto_qq", "github_repo",
+                          "github_issue", "github_feature"}) {
+    ASSERT_TRUE(sites.contains(key)) << key;
+    const std::string& address = sites.find(key)->second;
+    EXPECT_TRUE(address.starts_with("https://") || address.starts_with("mailto:")) << key;
+  }
+  EXPECT_EQ(sites.size(), 9u);
 }
 
 TEST(PanelServerStart, TakenPortLeavesAWorkingHandleWithoutServer) {
@@ -383,6 +568,27 @@ TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers)
     idle[i].set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
     EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
   }
+}
+
+TEST(PanelServerStart, HeadNotEndedInTimeIsRefusedEvenWhileBytesKeepComing) {
+  ServerOptions options;
+  options.port = 0;
+  options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  options.io_timeout = std::chrono::milliseconds(600);
+  auto [sender, receiver] = tray::command_channel();
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();
+  ASSERT_TRUE(handle->port());
+
+  // One byte every 100 ms: each receive is quick, the head as a whole is late.
+  const std::string request = "GET /api/action?cmd=show_window HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<std::string> pieces;
+  for (char c : request) pieces.emplace_back(1, c);
+  const auto started = std::chrono::steady_clock::now();
+  const RawReply reply = testing::exchange_pieces(*handle->port(), pieces, std::chrono::milliseconds(100),
+                                                  /*stop_on_reply=*/true);
+  EXPECT_EQ(reply.status_line, "HTTP/1.1 400 Bad Request");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
+  EXPECT_FALSE(receiver.try_recv().has_value());
 }
 
 TEST(PanelServerStart, PeerStillSendingAfterItsReplyGivesUpItsConnectionSoon) {
