@@ -8,7 +8,7 @@
 #include "app/second_instance.h"
 #include "app/ui_toolkit.h"
 #include "app/window_facts.h"
-#include "app/worker.h"
+#include "app/worker/worker.h"
 #include "base/channel.h"
 #include "base/thread.h"
 #include "platform/dpi.h"

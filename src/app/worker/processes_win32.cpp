@@ -1,0 +1,58 @@
+// Programs on Windows: CreateProcessW with a quoted command line, the shell's
+// "open" verb for web addresses, never a command interpreter.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/worker/services.h"
+#include "base/utf8_path.h"
+#include "platform/wide_text_win32.h"
+
+namespace app {
+
+namespace {
+
+class WindowsProcesses final : public ProcessRunner {
+ public:
+  base::Result<platform::ProcessOutput> run_hidden(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& arguments) const override {
+    auto run = platform::run_hidden(program, arguments);
+    if (!run.ok()) return base::err(start_failure_cause(program, run.error()));
+    return run;
+  }
+
+  base::Result<void> start(const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments) const override {
+    std::wstring command_line = platform::quoted_command_line(program, arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+      return base::err(platform::system_error_text(GetLastError()));
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return base::ok();
+  }
+
+  std::optional<std::filesystem::path> find_program(const std::string&) const override { return std::nullopt; }
+
+  base::Result<void> open_web_page(const std::string& url) const override {
+    const std::wstring target = platform::widen(url);
+    const auto code = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (code <= 32) return base::err(platform::system_error_text(static_cast<unsigned long>(code)));
+    return base::ok();
+  }
+
+  base::Result<void> open_text_file(const std::filesystem::path& file) const override {
+    return start(platform::system_program("notepad.exe"), {base::path_to_utf8(file)});
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ProcessRunner> system_processes() { return std::make_shared<WindowsProcesses>(); }
+
+}  // namespace app

@@ -1,0 +1,176 @@
+// The real program's services behind the worker's seams.
+
+#include <atomic>
+
+#include "app/files.h"
+#include "app/worker/fetch_runs.h"
+#include "app/worker/game_flow.h"
+#include "app/worker/worker.h"
+#include "base/thread.h"
+#include "ingame_chat/ingame_chat.h"
+#include "lcu/lcu.h"
+#include "sgp/fetcher.h"
+#include "web_panel/handle.h"
+
+namespace app {
+
+namespace {
+
+class RealClientApi final : public ClientApi {
+ public:
+  explicit RealClientApi(std::shared_ptr<lcu::LcuClient> client) : client_(std::move(client)) {}
+  std::optional<std::string> detected_lockfile_path() const override { return client_->detected_lockfile_path(); }
+  std::optional<lcu::ChampSelectResult> poll_champ_select() const override { return client_->poll_champ_select(); }
+  std::vector<int32_t> get_pickable_champion_ids() const override { return client_->get_pickable_champion_ids(); }
+  bool swap_bench_champion(int32_t id) const override { return client_->swap_bench_champion(id); }
+  std::shared_ptr<lcu::LcuClient> shared_client() const override { return client_; }
+
+ private:
+  std::shared_ptr<lcu::LcuClient> client_;
+};
+
+class RealLiveGame final : public LiveGame {
+ public:
+  explicit RealLiveGame(live_client::LiveClient client) : client_(std::move(client)) {}
+  std::optional<live_client::ActiveGame> poll_active_game() const override { return client_.poll_active_game(); }
+
+ private:
+  live_client::LiveClient client_;
+};
+
+class RealScreen final : public ScreenSource {
+ public:
+  platform::ScreenSize primary_screen_size() const override { return platform::primary_screen_size(); }
+  base::Result<capture::CapturedImage> capture_rect(const config::ScreenRect& rect) const override {
+    return capture::capture_rect(rect);
+  }
+};
+
+class RealGameWindow final : public GameWindow {
+ public:
+  bool is_game_foreground() const override { return ingame_chat::is_lol_game_foreground(); }
+  std::string foreground_window_title() const override {
+    return ingame_chat::clip_window_title(ingame_chat::foreground_window_title());
+  }
+  void send_chat_lines(const std::vector<std::string>& lines) const override { ingame_chat::send_chat_lines(lines); }
+};
+
+// Until the updater is wired: every check fails with the same text.
+class NoUpdater final : public Updater {
+ public:
+  base::Result<UpdateCheckResult> check_latest_release() const override { return base::err("无法连接更新服务器"); }
+  base::Result<DownloadedInstaller> download_installer(const std::string&) const override {
+    return base::err("该版本未提供安装包下载地址");
+  }
+  std::filesystem::path installer_path(const DownloadedInstaller& installer) const override { return installer; }
+  base::Result<void> launch_installer_and_upgrade(DownloadedInstaller) const override {
+    return base::err("启动安装程序失败: 不支持");
+  }
+};
+
+// Until the tray is wired: an icon that shows nothing.
+class NoTray final : public TrayControl {
+ public:
+  explicit NoTray(tray::CommandSender sender) : sender_(std::move(sender)) {}
+  void show_balloon(const std::string&, const std::string&) override {}
+  void update_state(const std::function<void(TrayViewState&)>& change) override { change(view_); }
+  void close() override {}
+
+ private:
+  tray::CommandSender sender_;
+  TrayViewState view_;
+};
+
+class RealMatchFetcher final : public MatchFetcher {
+ public:
+  explicit RealMatchFetcher(std::shared_ptr<sgp::SgpFetcher> fetcher) : fetcher_(std::move(fetcher)) {}
+  std::shared_ptr<sgp::SgpFetcher> shared_fetcher() const override { return fetcher_; }
+  void start_match_report_fetch(const FetchContext& context, bool clear_history) override {
+    app::start_match_report_fetch(context.lcu, fetcher_, context.db, context.panel, context.base_dir, clear_history);
+  }
+  void start_gameflow_watcher(const FetchContext& context, bool auto_open_panel, UiProxy ui) override {
+    base::spawn_detached("gameflow-watcher", [context, fetcher = fetcher_, auto_open_panel, ui] {
+      gameflow_watcher(context.lcu, fetcher, context.db, context.panel, context.base_dir, auto_open_panel, ui);
+    });
+  }
+  void clear_history_cache() override { fetcher_->clear_history_cache(); }
+
+ private:
+  std::shared_ptr<sgp::SgpFetcher> fetcher_;
+};
+
+// The receiving end. It keeps a sender of its own, so the channel never
+// counts as closed and every wait lasts its whole time-out.
+class ChannelCommands final : public CommandSource {
+ public:
+  ChannelCommands(tray::CommandSender keep_open, tray::CommandReceiver receiver)
+      : keep_open_(std::move(keep_open)), receiver_(std::move(receiver)) {}
+  std::optional<tray::TrayCommand> try_take() override { return std::move(receiver_.try_recv().value); }
+  std::optional<tray::TrayCommand> wait_for(std::chrono::milliseconds timeout) override {
+    return std::move(receiver_.recv_timeout(timeout).value);
+  }
+
+ private:
+  tray::CommandSender keep_open_;
+  tray::CommandReceiver receiver_;
+};
+
+}  // namespace
+
+std::string start_failure_cause(const std::filesystem::path& program, const std::string& error) {
+  const std::string prefix = "启动 " + program.filename().string() + " 失败: ";
+  return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+}
+
+WorkerServices real_services(UiProxy ui) {
+  WorkerServices services;
+  services.base_dir = base_dir();
+  services.ui = ui;
+  services.clock = &base::system_clock();
+  services.sleeper = &base::system_sleeper();
+  services.spawn = [](const std::string& name, std::function<void()> body) {
+    return base::spawn_detached(name, std::move(body));
+  };
+  services.screen = std::make_shared<RealScreen>();
+  services.game_window = std::make_shared<RealGameWindow>();
+  services.updater = std::make_shared<NoUpdater>();
+  services.processes = system_processes();
+  services.last_left_click = []() -> std::optional<LeftClick> { return std::nullopt; };
+
+  services.create_ocr = [] { return ocr::create_engine(); };
+  services.create_live_game = []() -> base::Result<std::unique_ptr<LiveGame>> {
+    auto live = live_client::LiveClient::create();
+    if (!live.ok()) return base::err(live.error());
+    return std::unique_ptr<LiveGame>(std::make_unique<RealLiveGame>(std::move(live.value())));
+  };
+  services.create_command_channel = [] {
+    auto [sender, receiver] = tray::command_channel();
+    return CommandChannel{sender, std::make_unique<ChannelCommands>(sender, std::move(receiver))};
+  };
+  services.create_client_api = [](const std::optional<std::string>& lockfile) -> std::shared_ptr<ClientApi> {
+    auto client = lcu::LcuClient::create(lockfile);
+    if (!client.ok()) return nullptr;
+    return std::make_shared<RealClientApi>(client.value());
+  };
+  services.create_match_fetcher = []() -> std::shared_ptr<MatchFetcher> {
+    return std::make_shared<RealMatchFetcher>(sgp::SgpFetcher::create());
+  };
+  services.start_panel = [](std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+                            std::shared_ptr<const matcher::AugmentDatabase> db, tray::CommandSender commands,
+                            web_panel::AppStatusDto status) {
+    return web_panel::WebPanelHandle::start(std::move(lcu), std::move(fetcher), std::move(db), std::move(commands),
+                                            std::move(status));
+  };
+  services.spawn_overlay = [] { return overlay::OverlayHandle::spawn(); };
+  services.spawn_tray = [](TrayViewState, tray::CommandSender sender) -> base::Result<std::unique_ptr<TrayControl>> {
+    return std::unique_ptr<TrayControl>(std::make_unique<NoTray>(std::move(sender)));
+  };
+  return services;
+}
+
+void run_backend_worker(UiProxy ui, ReadySender ready) {
+  auto state = startup(real_services(ui), std::move(ready));
+  if (state) run(*state);
+}
+
+}  // namespace app
