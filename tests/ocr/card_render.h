@@ -12,6 +12,23 @@
 
 namespace test_cards {
 
+// The pixels of an RGB24 surface as a captured image: RGB24 is 32 bits per
+// pixel, in memory blue, green, red, unused on this machine.
+inline capture::CapturedImage to_captured(cairo_surface_t* surface) {
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  capture::CapturedImage image;
+  image.width = width;
+  image.height = height;
+  image.data.resize(static_cast<size_t>(width) * height * 4);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(image.data.data() + static_cast<size_t>(y) * width * 4, pixels + static_cast<size_t>(y) * stride,
+                static_cast<size_t>(width) * 4);
+  }
+  return image;
+}
+
 struct CardStyle {
   double text_px = 22.0;       // glyph size of the title
   double text_rgb[3] = {0.96, 0.90, 0.74};
@@ -50,17 +67,7 @@ inline capture::CapturedImage render_card(const std::string& title, int width, i
   cairo_destroy(cr);
   cairo_surface_flush(surface);
 
-  // RGB24 is 32 bits per pixel, in memory blue, green, red, unused on this machine.
-  capture::CapturedImage image;
-  image.width = width;
-  image.height = height;
-  image.data.resize(static_cast<size_t>(width) * height * 4);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(image.data.data() + static_cast<size_t>(y) * width * 4, pixels + y * stride,
-                static_cast<size_t>(width) * 4);
-  }
+  capture::CapturedImage image = to_captured(surface);
   cairo_surface_destroy(surface);
   return image;
 }

@@ -16,6 +16,7 @@
 
 #include "capture/capture.h"
 #include "config/config.h"
+#include "ocr/card_render.h"
 
 namespace test_cards {
 
@@ -143,16 +144,7 @@ inline capture::CapturedImage render_choice(int w, int h, const std::vector<conf
   cairo_destroy(cr);
   cairo_surface_flush(surface);
 
-  capture::CapturedImage image;
-  image.width = w;
-  image.height = h;
-  image.data.resize(static_cast<size_t>(w) * h * 4);
-  const unsigned char* pixels = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(image.data.data() + static_cast<size_t>(y) * w * 4, pixels + static_cast<size_t>(y) * stride,
-                static_cast<size_t>(w) * 4);
-  }
+  capture::CapturedImage image = test_cards::to_captured(surface);
   cairo_surface_destroy(surface);
   return image;
 }
