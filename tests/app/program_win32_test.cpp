@@ -196,6 +196,43 @@ TEST_P(MissingRuntime, ShowsTheBoxAndEndsWithExitCodeZero) {
   EXPECT_FALSE(fs::exists(folder.path() / "crash.log"));
 }
 
+// What the linked executable carries: the manifest, the version information
+// and the icon, and the windows subsystem (no console window).
+TEST(ProgramExecutable, CarriesItsManifestVersionAndIconAndHasNoConsole) {
+  const std::wstring exe = fs::path(win32_fakes::windows_path(VORLINK_EXE)).wstring();
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr) << GetLastError();
+  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                             SizeofResource(image, found));
+  for (const char* part : {"level=\"requireAdministrator\"", ">PerMonitorV2<", ">true/pm<"}) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr);  // RT_GROUP_ICON
+  FreeLibrary(image);
+
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::string block(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, block.data()));
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\080404b0\\ProductVersion",
+                             reinterpret_cast<void**>(&text), &length));
+  EXPECT_EQ(std::wstring(text), L"1.0.1");
+
+  std::ifstream file(fs::path(exe), std::ios::binary);
+  IMAGE_DOS_HEADER dos{};
+  file.read(reinterpret_cast<char*>(&dos), sizeof dos);
+  IMAGE_NT_HEADERS64 nt{};
+  file.seekg(dos.e_lfanew);
+  file.read(reinterpret_cast<char*>(&nt), sizeof nt);
+  ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
+  EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EachWayTheRuntimeIsMissing, MissingRuntime,
     ::testing::Values(Case{"NoLoader", nullptr, false, "加载 WebView2Loader.dll 失败: "},
