@@ -1,11 +1,9 @@
 #include "web_panel/diagnostics.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <system_error>
 
+#include "base/file.h"
 #include "base/unicode.h"
 #include "lcu/lcu.h"
 #include "platform/paths.h"
@@ -18,14 +16,6 @@ namespace web_panel {
 namespace {
 
 constexpr std::string_view kMask = "<本地路径已隐藏>";
-
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
@@ -82,7 +72,7 @@ std::vector<std::filesystem::path> crash_log_candidates() {
 
 std::string read_last_crash_log(const std::vector<std::filesystem::path>& candidates) {
   for (const auto& path : candidates) {
-    const auto text = read_text_file(path);
+    const auto text = base::read_file(path);
     if (!text || !base::is_valid_utf8(*text)) continue;
     const std::string_view record = base::trim_white_space(*text);
     if (!record.empty()) return sanitize_diag_line(record);
