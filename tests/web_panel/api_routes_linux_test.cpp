@@ -13,7 +13,6 @@
 #include "fakes/client_replies.h"
 #include "fakes/fake_client_api.h"
 #include "fakes/https_server.h"
-#include "fakes/reply_table.h"
 #include "fakes/test_certs.h"
 #include "sgp/client_fixture.h"
 #include "sgp/endpoints.h"
@@ -71,7 +70,7 @@ class PanelApi : public sgp::testing::ClientFixture {
   std::size_t client_requests_total() { return client.server().request_count(); }
 
   fakes::HttpsServer cdn{ca.issue(kCdnHost)};
-  fakes::ReplyTable cdn_replies{cdn};
+  fakes::ClientReplies cdn_replies{cdn};
   std::vector<std::unique_ptr<tray::CommandReceiver>> receivers;
   std::shared_ptr<WebPanelHandle> panel;
 };
