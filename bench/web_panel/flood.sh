@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
 requests=${2:-600}
-. "$root/bench/web_panel/nginx_beside.sh"
+. "$root/bench/web_panel/servers.sh"
 
 missing=()
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx-light)
@@ -28,24 +28,7 @@ fi
 
 # The flood and the servers each hold thousands of descriptors.
 ulimit -n "$(ulimit -Hn)"
-work=$(mktemp -d)
-chmod 755 "$work"  # nginx workers may run as another user
-server_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/bench/web_panel/web_panel_bench_server" 0 >"$work/port" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-panel_port=$(cat "$work/port")
-curl -sf "http://127.0.0.1:$panel_port/api/status" -o "$work/status.json"
-start_nginx "$work" "$work/status.json"
+start_servers "$build"
 
 client="$build/bench/web_panel/web_panel_flood_latency"
 verdict=PASS

@@ -19,7 +19,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "missing: ${missing[*]}; install with: tools/install-deps.sh" >&2
   exit 2
 fi
-. "$root/bench/web_panel/nginx_beside.sh"
+. "$root/bench/web_panel/servers.sh"
 
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j4 --target web_panel_bench_server; } >"/tmp/web_panel_bench_build.log" 2>&1; then
@@ -27,24 +27,7 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
   exit 1
 fi
 
-work=$(mktemp -d)
-chmod 755 "$work"  # nginx workers may run as another user
-server_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/bench/web_panel/web_panel_bench_server" 0 >"$work/port" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-panel_port=$(cat "$work/port")
-
-curl -sf "http://127.0.0.1:$panel_port/api/status" -o "$work/status.json"
-start_nginx "$work" "$work/status.json" auto
+start_servers "$build" auto
 
 # Prints "rate failures" for one wrk run.
 load() {

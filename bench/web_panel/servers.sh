@@ -1,6 +1,31 @@
-# Sourced by the panel benchmarks: starts nginx serving the given file as
-# "/api/status" with "Connection: close", on a free loopback port.
-#   start_nginx WORK_DIR STATUS_FILE [WORKERS]   (sets nginx_port and nginx_pid)
+# Sourced by the panel benchmarks: the panel server and nginx beside it,
+# each stopped when the script exits.
+#   start_servers BUILD_DIR [NGINX_WORKERS]
+# sets work (a scratch folder), panel_port and nginx_port; the status the
+# panel serves is saved as $work/status.json, which nginx serves as
+# "/api/status" with "Connection: close".
+start_servers() {
+  local build=$1 workers=${2:-1}
+  work=$(mktemp -d)
+  chmod 755 "$work"  # nginx workers may run as another user
+  server_pid=""
+  nginx_pid=""
+  trap stop_servers EXIT
+  "$build/bench/web_panel/web_panel_bench_server" 0 >"$work/port" &
+  server_pid=$!
+  for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+  panel_port=$(cat "$work/port")
+  curl -sf "http://127.0.0.1:$panel_port/api/status" -o "$work/status.json"
+  start_nginx "$work" "$work/status.json" "$workers"
+}
+
+stop_servers() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
 start_nginx() {
   local work=$1 status=$2 workers=${3:-1}
   local nginx_bin
