@@ -56,8 +56,6 @@ void serve_hud(platform::Socket& conn, const ConnContext& ctx, std::string_view)
   write_response(conn, "200 OK", kJson, hud_body(*ctx.cells.hero_guide));
 }
 
-void serve_not_built(platform::Socket& conn, const ConnContext&, std::string_view) { write_not_found(conn); }
-
 bool request_allowed(std::string_view request_text, bool acts, uint16_t port) {
   const std::string port_text = std::to_string(port);
   for (const auto& host : header_values(request_text, "Host")) {
@@ -175,6 +173,7 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
   ConnContext base{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
                    std::move(icons), std::move(services.commands), port, options.io_timeout,
                    std::make_shared<const SiteTargets>(options.site_targets), options.open_address};
+  base.outside = std::make_shared<const OutsideSources>(options.outside);
   auto parts = std::make_shared<std::tuple<platform::Listener, platform::Waker, ConnContext>>(
       std::move(*listener), std::move(*waker), std::move(base));
   // Without its loop thread the panel would name a port nobody serves.

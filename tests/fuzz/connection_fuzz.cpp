@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -53,6 +54,11 @@ Served& served() {
     made->ctx.icons = std::make_shared<web_panel::IconState>();
     made->ctx.commands = sender;
     made->ctx.io_timeout = std::chrono::milliseconds(2000);
+    // Nothing outside this process is asked, even by a route missed above.
+    web_panel::OutsideSources outside;
+    outside.asset_cdn_base = "https://127.0.0.1:1";
+    outside.crash_log_candidates = std::vector<std::filesystem::path>{};
+    made->ctx.outside = std::make_shared<const web_panel::OutsideSources>(std::move(outside));
     return made;
   }();
   return *s;
