@@ -179,14 +179,19 @@ TEST(ChoiceClose, AClickThenTheChoiceGoneRecordsThePickInThatCycle) {
   EXPECT_EQ(s.choice.shown_rects, g.four()) << "kept until the next choice";
 }
 
-TEST(ChoiceClose, TooFewMatchesTwiceInARowClose) {
-  InGame g;
+// Four cards shown with a minimum of 3; two of them go: c = 2, one miss.
+void miss_once(InGame& g) {
   g.h.set_config("min_matched_cards", "3");
   g.start();
   show_choice(g, true, kFour);
   g.scene.remove(g.four()[0]);
   g.scene.remove(g.four()[1]);
   g.h.cycle();
+}
+
+TEST(ChoiceClose, TooFewMatchesTwiceInARowClose) {
+  InGame g;
+  miss_once(g);
   EXPECT_EQ(g.state().phase, WorkerPhase::AugmentPopup) << "c = 2: one miss is allowed";
   EXPECT_TRUE(g.state().choice.missed_once);
   EXPECT_EQ(g.h.commands->waits, std::vector<milliseconds>{milliseconds(200)});
@@ -199,12 +204,7 @@ TEST(ChoiceClose, TooFewMatchesTwiceInARowClose) {
 
 TEST(ChoiceClose, AfterAMissAChoiceBackAsItWasIsReadWhole) {
   InGame g;
-  g.h.set_config("min_matched_cards", "3");
-  g.start();
-  show_choice(g, true, kFour);
-  g.scene.remove(g.four()[0]);
-  g.scene.remove(g.four()[1]);
-  g.h.cycle();
+  miss_once(g);
   ASSERT_TRUE(g.state().choice.missed_once);
   // The same pictures again: nothing differs from the badges' captures.
   g.show(g.four(), kFour);
@@ -218,12 +218,7 @@ TEST(ChoiceClose, AfterAMissAChoiceBackAsItWasIsReadWhole) {
 
 TEST(ChoiceClose, AMissFollowedByEnoughMatchesKeepsTheChoice) {
   InGame g;
-  g.h.set_config("min_matched_cards", "3");
-  g.start();
-  show_choice(g, true, kFour);
-  g.scene.remove(g.four()[0]);
-  g.scene.remove(g.four()[1]);
-  g.h.cycle();
+  miss_once(g);
   ASSERT_TRUE(g.state().choice.missed_once);
   g.scene.title(g.four()[0], "无尽回响");
   g.h.cycle();

@@ -122,6 +122,8 @@ std::vector<ChoiceCard> cards_of(const program::ProgramFolder& folder) {
 class GameScreen {
  public:
   GameScreen(int w, int h) : w_(w), h_(h), window_(0, 0, w, h, "League of Legends (TM) Client") {
+    // The program's windows come and go while they are looked at; such errors are expected.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(nullptr);
     XSetWindowAttributes keep{};
     keep.backing_store = Always;
