@@ -1,6 +1,6 @@
 // The two pages in the real program's own web views (WebKitGTK) under the
-// test's X server: they load, the main page draws the captured game's report,
-// and neither page records a script error (the web views write every console
+// test's X server: they load, the main page draws the captured game's report
+// and each view of its side bar, and neither page records a script error (the web views write every console
 // line, script errors included, to the program's standard error).
 
 // GoogleTest and the harness first: X11's macros break their headers.
@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <set>
 #include <sstream>
@@ -66,6 +67,31 @@ size_t distinct_colours(Display* display, Window w) {
   return colours.size();
 }
 
+// The window's pixels, empty when they cannot be read.
+std::vector<unsigned long> pixels(Display* display, Window w) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable) return {};
+  XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<unsigned long> out;
+  for (int y = 0; y < image->height; y += 2)
+    for (int x = 0; x < image->width; x += 2) out.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return out;
+}
+
+// A left click at (x, y) of the window, as the user makes it.
+void click(Display* display, Window w, int x, int y) {
+  int root_x = 0, root_y = 0;
+  Window child;
+  XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+}
+
 // The lines a web view wrote for a script error or a console.error call.
 std::vector<std::string> script_errors(const std::string& output) {
   std::vector<std::string> found;
@@ -84,7 +110,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawTheReportWithoutAScriptError) {
+TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "needs an X display";
   XSetErrorHandler(ignore_x_errors);
@@ -121,7 +147,21 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawTheReportWithoutAScriptError
       << "the main window shows " << colours << " colours";
   // A few of the page's 900 ms polls with the report in place: drawing the
   // cards, the title pills and the status all run.
-  std::this_thread::sleep_for(4s);
+  std::this_thread::sleep_for(3s);
+
+  // Every view of the side bar in turn (its items, top to bottom, 38.5 px
+  // apart from y 120 in the 1260 x 800 window), then back to the report:
+  // each click must change what the window shows.
+  int views_drawn = 0;
+  for (int item : {1, 2, 3, 4, 5, 0}) {
+    const auto before = pixels(display, main_window);
+    click(display, main_window, 80, 120 + item * 385 / 10);
+    const bool changed = program::wait_until([&] { return pixels(display, main_window) != before; }, 10s);
+    EXPECT_TRUE(changed) << "side bar item " << item << " changed nothing";
+    views_drawn += changed ? 1 : 0;
+    std::this_thread::sleep_for(1500ms);  // a poll or two with the view shown
+  }
+  EXPECT_EQ(views_drawn, 6);
   XCloseDisplay(display);
 
   EXPECT_TRUE(vorlink->running()) << vorlink->log_text();
