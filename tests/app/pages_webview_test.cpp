@@ -52,22 +52,7 @@ Window find_window(Display* display, Window w, const std::string& title) {
   return found;
 }
 
-// Distinct colours of a mapped window's pixels (0 when it cannot be read):
-// a web view that drew nothing shows its one background colour.
-size_t distinct_colours(Display* display, Window w) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable) return 0;
-  XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return 0;
-  std::set<unsigned long> colours;
-  for (int y = 0; y < image->height; y += 2)
-    for (int x = 0; x < image->width; x += 2) colours.insert(XGetPixel(image, x, y));
-  XDestroyImage(image);
-  return colours.size();
-}
-
-// The window's pixels, empty when they cannot be read.
+// Every second pixel of a mapped window, across and down; empty when it cannot be read.
 std::vector<unsigned long> pixels(Display* display, Window w) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable) return {};
@@ -79,6 +64,13 @@ std::vector<unsigned long> pixels(Display* display, Window w) {
     for (int x = 0; x < image->width; x += 2) out.push_back(XGetPixel(image, x, y));
   XDestroyImage(image);
   return out;
+}
+
+// Distinct colours among them: a web view that drew nothing shows its one
+// background colour.
+size_t distinct_colours(Display* display, Window w) {
+  const auto all = pixels(display, w);
+  return std::set<unsigned long>(all.begin(), all.end()).size();
 }
 
 // A left click at (x, y) of the window, as the user makes it.
@@ -152,16 +144,13 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError
   // Every view of the side bar in turn (its items, top to bottom, 38.5 px
   // apart from y 120 in the 1260 x 800 window), then back to the report:
   // each click must change what the window shows.
-  int views_drawn = 0;
   for (int item : {1, 2, 3, 4, 5, 0}) {
     const auto before = pixels(display, main_window);
     click(display, main_window, 80, 120 + item * 385 / 10);
-    const bool changed = program::wait_until([&] { return pixels(display, main_window) != before; }, 10s);
-    EXPECT_TRUE(changed) << "side bar item " << item << " changed nothing";
-    views_drawn += changed ? 1 : 0;
+    EXPECT_TRUE(program::wait_until([&] { return pixels(display, main_window) != before; }, 10s))
+        << "side bar item " << item << " changed nothing";
     std::this_thread::sleep_for(1500ms);  // a poll or two with the view shown
   }
-  EXPECT_EQ(views_drawn, 6);
   XCloseDisplay(display);
 
   EXPECT_TRUE(vorlink->running()) << vorlink->log_text();
