@@ -11,7 +11,7 @@
 
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
-#include "fakes/reply_table.h"
+#include "fakes/client_replies.h"
 #include "lcu/lcu.h"
 #include "support/files.h"
 
@@ -26,7 +26,6 @@ constexpr const char* kRealPuuid = "c8d1ff83-b4a5-5768-bd7d-4cd4c1f7e9bc";
 std::string read_real(const std::string& relative) { return test_support::real_fixture(relative); }
 
 // Client API answers set per test: path (query included) -> status and body.
-using ClientReplies = fakes::ReplyTable;
 
 class FetcherTest : public ::testing::Test {
  protected:
@@ -56,7 +55,7 @@ class FetcherTest : public ::testing::Test {
   fakes::TestCa ca;
   fakes::FakeGateway gateway{ca, kGatewayHost};
   fakes::FakeClientApi client;
-  ClientReplies replies{client.server()};
+  fakes::ClientReplies replies{client.server()};
   base::ManualClock clock;
   // Agents go before the servers they talked to.
   std::shared_ptr<lcu::LcuClient> lcu;
