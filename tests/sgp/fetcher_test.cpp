@@ -285,15 +285,23 @@ TEST_F(FetcherTest, PlayerIdsAreEncodedInEveryPath) {
   EXPECT_EQ(sent[0].target, "/match-history-query/v1/products/lol/" + encoded + "/matches?startIndex=0&count=20");
   EXPECT_EQ(sent[1].target, "/gsm/v1/ledge/spectator/region/HN10/puuid/" + encoded);
 
-  replies.set("/lol-match-history/v1/products/lol/" + encoded + "/matches?begIndex=0&endIndex=49",
-              R"({"games":{"games":[]}})");
-  replies.set("/lol-ranked/v1/ranked-stats/" + encoded, R"({"queues":[]})");
-  EXPECT_EQ(fetcher->fetch_history_via_lcu(*lcu, crafted), History{});
+  // The client layer refuses a path holding an encoded slash, so such an id
+  // never reaches the client at all.
+  EXPECT_EQ(fetcher->fetch_history_via_lcu(*lcu, crafted), std::nullopt);
   fetcher->fetch_player_rank(*lcu, crafted);
+  EXPECT_EQ(client.server().request_count(), 0u);
+
+  const std::string odd = "a b?y=1#z";
+  const std::string odd_encoded = "a%20b%3Fy%3D1%23z";
+  replies.set("/lol-match-history/v1/products/lol/" + odd_encoded + "/matches?begIndex=0&endIndex=49",
+              R"({"games":{"games":[]}})");
+  replies.set("/lol-ranked/v1/ranked-stats/" + odd_encoded, R"({"queues":[]})");
+  EXPECT_EQ(fetcher->fetch_history_via_lcu(*lcu, odd), History{});
+  fetcher->fetch_player_rank(*lcu, odd);
   const auto asked = client.server().requests();
   ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].target, "/lol-match-history/v1/products/lol/" + encoded + "/matches?begIndex=0&endIndex=49");
-  EXPECT_EQ(asked[1].target, "/lol-ranked/v1/ranked-stats/" + encoded);
+  EXPECT_EQ(asked[0].target, "/lol-match-history/v1/products/lol/" + odd_encoded + "/matches?begIndex=0&endIndex=49");
+  EXPECT_EQ(asked[1].target, "/lol-ranked/v1/ranked-stats/" + odd_encoded);
 }
 
 TEST_F(FetcherTest, ClientHistoryFromTheRealReply) {
