@@ -399,8 +399,16 @@ void watch_choices(bool click) {
       const ScreenRect second = badge_area(rects[1], size.h, kBadgeOffset);
       const ScreenRect first = badge_area(rects[0], size.h, kBadgeOffset);
       ASSERT_TRUE(program::wait_until([&] { return run.game->differing(second) * 2 > second.w * second.h; }, 5s));
-      const auto second_before = run.game->pixels(second);
-      const auto first_before = run.game->pixels(first);
+      // The badges as they stand once the overlay has finished painting.
+      std::vector<unsigned long> second_before, first_before;
+      program::wait_until(
+          [&] {
+            auto now_second = run.game->pixels(second), now_first = run.game->pixels(first);
+            const bool steady = now_second == second_before && now_first == first_before;
+            second_before = std::move(now_second), first_before = std::move(now_first);
+            return steady;
+          },
+          5s);
 
       if (four) {
         // A reroll of the second card: its badge is drawn again for the new offer.
@@ -410,7 +418,8 @@ void watch_choices(bool click) {
         ASSERT_TRUE(refresh.has_value()) << run.vorlink->log_text();
         EXPECT_EQ(listed_names(*refresh)[1], shown[1].title) << *refresh;
         EXPECT_TRUE(program::wait_until([&] { return run.game->pixels(second) != second_before; }, 5s));
-        EXPECT_EQ(run.game->pixels(first), first_before) << "the first card's badge stays as it was";
+        EXPECT_TRUE(program::wait_until([&] { return run.game->pixels(first) == first_before; }, 5s))
+            << "the first card's badge stays as it was";
       }
 
       if (!click) {
