@@ -34,6 +34,18 @@ TEST(WorkerStartup, StartsEverythingInOrderAndLogsTheSummary) {
   EXPECT_EQ(h.status().recent_logs.size(), 2u);
 }
 
+TEST(WorkerStartup, AnIconThatIsNotShownIsOneLogLineBeforeTheSummary) {
+  Harness h;
+  h.ocr_error.reset();
+  h.tray->notice = "没有会话总线，不显示托盘图标: no bus";
+  ASSERT_TRUE(h.start());
+  const auto lines = h.log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[托盘] 没有会话总线，不显示托盘图标: no bus");
+  EXPECT_EQ(lines[1].rfind("软件启动成功 | ", 0), 0u) << lines[1];
+  EXPECT_EQ(h.state->phase, app::WorkerPhase::Idle);
+}
+
 TEST(WorkerStartup, FirstPanelStatusAndTrayViewHoldTheSettingsAndTheDatabase) {
   Harness h;
   h.ocr_error.reset();

@@ -146,6 +146,8 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
     return nullptr;
   }
   state.tray = std::move(tray.value());
+  // Running without a visible icon (no session bus, no tray area) is not a failure: one line says so.
+  if (auto notice = state.tray->notice()) state.log("[托盘] " + *notice);
 
   // 16.
   state.card_rects = screen_rects(state.config.card_regions, state.screen_w, state.screen_h);
