@@ -228,6 +228,8 @@ TEST(Program, BrokenSettingsEndTheProgramWithCodeZeroAndALogLine) {
   std::string line;
   std::getline(log, line);
   EXPECT_NE(line.find("] [错误] 解析配置文件失败: "), std::string::npos) << line;
+  // Started from a terminal, the program says why it ends.
+  EXPECT_EQ(program.stderr_text(), line + "\n");
 }
 
 TEST(Program, WithoutADisplayTheProgramRecordsTheFailureAndEndsWith101) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/worker/in_game.h"
+#include "support/files.h"
 #include "worker_harness.h"
 
 namespace {
@@ -150,10 +151,16 @@ TEST(WorkerStartup, EveryFailureLogsItsLineSendsExitAndStops) {
     Harness h;
     h.ocr_error.reset();
     failure.arrange(h);
-    EXPECT_FALSE(h.start());
+    ::testing::internal::CaptureStderr();
+    const bool started = h.start();
+    const std::string standard_error = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
     const auto lines = h.log_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(failure.line_prefix, 0), 0u) << lines[0];
+    // The same line, with its time, on the standard error stream.
+    const std::string file = test_support::read_file(h.base() / "helper.log");
+    EXPECT_EQ(standard_error, file) << "a start from a terminal must not end silently";
     ASSERT_FALSE(h.ui->events.empty());
     EXPECT_EQ(h.ui->events.back().kind, UiEventKind::Exit);
     EXPECT_EQ(h.ready_signalled, failure.ready);
