@@ -143,6 +143,8 @@ struct Case {
   const char* cause_start;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 class MissingRuntime : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MissingRuntime, ShowsTheBoxAndEndsWithExitCodeZero) {
@@ -194,6 +196,62 @@ TEST_P(MissingRuntime, ShowsTheBoxAndEndsWithExitCodeZero) {
   ASSERT_TRUE(code.has_value()) << "the program did not end after the box was closed";
   EXPECT_EQ(*code, 0u);
   EXPECT_FALSE(fs::exists(folder.path() / "crash.log"));
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// With a working (stand-in) runtime: both web views are made over one
+// environment on the loopback pages, hidden, and the program then runs until
+// its worker stops it (today the missing Windows tray ends the worker at
+// start-up, which sends the exit event) or, with a worker that keeps running,
+// shows the main window by itself shortly after.
+TEST(ProgramWithWebViews, MakesBothViewsOnThePanelPagesThenFollowsTheWorker) {
+  ProgramFolder folder(standin_loader());
+  const fs::path calls = folder.path() / "calls.txt";
+  set_env(L"VORLINK_STANDIN_WEBVIEW2", L"works");
+  set_env(L"VORLINK_STANDIN_WEBVIEW2_LOG", calls.wstring());
+  Process program(folder);
+  set_env(L"VORLINK_STANDIN_WEBVIEW2", L"");
+  set_env(L"VORLINK_STANDIN_WEBVIEW2_LOG", L"");
+  ASSERT_TRUE(program.started()) << GetLastError();
+
+  ASSERT_TRUE(eventually([&] { return has_line(read_lines(calls), "view 2 navigate http://127.0.0.1:17320/hud"); },
+                         60000ms))
+      << folder.log();
+  const auto lines = read_lines(calls);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "environment " + (fs::temp_directory_path() / "vorlink_tolvy_wv2").string());
+  for (const char* line : {"view 1 background 245 247 250 255", "view 1 devtools 1",
+                           "view 1 navigate http://127.0.0.1:17320/", "view 1 visible 0",
+                           "view 2 background 0 0 0 0", "view 2 devtools 0", "view 2 visible 0"}) {
+    EXPECT_TRUE(has_line(lines, line)) << line;
+  }
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("environment", 0) == 0; }),
+            1);
+
+  std::string ended;
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string log = folder.log();
+        if (log.find("[错误] 托盘启动失败: ") != std::string::npos) ended = "tray";
+        if (log.find("软件启动成功 | ") != std::string::npos) ended = "running";
+        return !ended.empty();
+      },
+      30000ms))
+      << folder.log();
+  if (ended == "tray") {
+    const auto code = program.wait_exit(30000);
+    ASSERT_TRUE(code.has_value()) << "the exit event did not end the program";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_FALSE(fs::exists(folder.path() / "crash.log"));
+  } else {
+    EXPECT_TRUE(eventually([&] { return has_line(read_lines(calls), "view 1 visible 1"); }, 30000ms));
+    HWND main = window_of(program.id(), app::kMainWindowTitle);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(IsWindowVisible(main));
+  }
 }
 
 // What the linked executable carries: the manifest, the version information

@@ -210,21 +210,13 @@ TEST_F(Win32Ui, HidingTheHudHidesItsPage) {
   EXPECT_TRUE(IsWindowVisible(main));
 }
 
-// The HUD over a plain full-screen window standing in for the game: the game
-// keeps the focus and receives the clicks made on the HUD.
-std::vector<POINT> g_presses;
-
-LRESULT CALLBACK game_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_LBUTTONDOWN) {
-    g_presses.push_back(POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
+// The HUD over a plain full-screen window standing in for the game (the
+// overlay tests' game window): the game keeps the focus and receives the
+// clicks made on the HUD.
 TEST_F(Win32Ui, TheShownHudLetsClicksThroughAndNeverTakesTheFocus) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
+  using namespace overlay::screen_test;
   WNDCLASSW game_class{};
   game_class.lpfnWndProc = &game_proc;
   game_class.hInstance = GetModuleHandleW(nullptr);
@@ -247,14 +239,7 @@ TEST_F(Win32Ui, TheShownHudLetsClicksThroughAndNeverTakesTheFocus) {
   EXPECT_EQ(GetForegroundWindow(), game);
   EXPECT_EQ(WindowFromPoint(inside), game);
 
-  INPUT inputs[3] = {};
-  for (auto& input : inputs) input.type = INPUT_MOUSE;
-  inputs[0].mi.dx = inside.x * 65535 / (width - 1);
-  inputs[0].mi.dy = inside.y * 65535 / (height - 1);
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  ASSERT_EQ(SendInput(3, inputs, sizeof(INPUT)), 3u);
+  ASSERT_TRUE(click_at(inside.x, inside.y, overlay::Size{width, height}));
   ASSERT_TRUE(eventually([] { return !g_presses.empty(); })) << "the click did not reach the window below";
   EXPECT_EQ(g_presses[0].x, inside.x);
   EXPECT_EQ(g_presses[0].y, inside.y);

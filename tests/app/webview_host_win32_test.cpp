@@ -12,6 +12,12 @@ namespace {
 
 using namespace win32_app;
 
+// A plain 300 x 200 window for a web view to fill.
+HWND make_parent() {
+  return CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
 class WebViewHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,8 +61,7 @@ TEST_F(WebViewHost, AWebViewLoadsItsPageWithItsBackgroundAndTools) {
   set_env(L"VORLINK_STANDIN_WEBVIEW2", L"works");
   auto environment = app::WebViewEnvironment::create(standin_loader(), folder.path() / "data");
   ASSERT_TRUE(environment.ok()) << environment.error();
-  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND parent = make_parent();
   ASSERT_NE(parent, nullptr);
   app::WebViewOptions options;
   options.url = app::main_page_url();
@@ -90,8 +95,7 @@ TEST_F(WebViewHost, AControllerThatFailsIsAnError) {
   set_env(L"VORLINK_STANDIN_WEBVIEW2", L"controller-fails");
   auto environment = app::WebViewEnvironment::create(standin_loader(), folder.path() / "data");
   ASSERT_TRUE(environment.ok()) << environment.error();
-  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND parent = make_parent();
   auto view = (*environment)->create_view(parent, app::WebViewOptions{});
   DestroyWindow(parent);
   ASSERT_FALSE(view.ok());

@@ -4,38 +4,21 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "overlay/game_screen_win32.h"
 #include "platform/paths.h"
 
 namespace win32_app {
 
 using namespace std::chrono_literals;
 
-inline void pump_messages() {
-  MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-// Runs this thread's windows while waiting for `done`.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    pump_messages();
-    if (done()) return true;
-    Sleep(20);
-  }
-  pump_messages();
-  return done();
-}
+// Running this thread's windows while waiting, as the overlay's screen tests do.
+using overlay::screen_test::eventually;
+using overlay::screen_test::pump_messages;
 
 inline void set_env(const wchar_t* name, const std::wstring& value) {
   SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
