@@ -294,7 +294,7 @@ class Harness {
       return spawn_works;
     };
     s.screen = screen;
-    s.game_window = game_window;
+    s.game_window = real_game_window ? real_game_window : game_window;
     s.updater = updater;
     s.processes = processes;
     s.last_left_click = [] { return std::optional<app::LeftClick>(); };
@@ -404,6 +404,8 @@ class Harness {
   StubLiveGame* live = nullptr;
   std::shared_ptr<StubScreen> screen;
   std::shared_ptr<StubGameWindow> game_window;
+  // When set, the worker gets this one instead (the real X chat road).
+  std::shared_ptr<app::GameWindow> real_game_window;
   std::shared_ptr<StubUpdater> updater;
   std::shared_ptr<StubProcesses> processes;
   std::shared_ptr<overlay::SharedOverlayState> overlay_state;

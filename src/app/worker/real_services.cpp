@@ -119,6 +119,8 @@ class ChannelCommands final : public CommandSource {
 
 }  // namespace
 
+std::shared_ptr<GameWindow> system_game_window() { return std::make_shared<RealGameWindow>(); }
+
 std::string start_failure_cause(const std::filesystem::path& program, const std::string& error) {
   const std::string prefix = "启动 " + program.filename().string() + " 失败: ";
   return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
@@ -134,7 +136,7 @@ WorkerServices real_services(UiProxy ui) {
     return base::spawn_detached(name, std::move(body));
   };
   services.screen = std::make_shared<RealScreen>();
-  services.game_window = std::make_shared<RealGameWindow>();
+  services.game_window = system_game_window();
   services.updater = std::make_shared<RealUpdater>();
   services.processes = system_processes();
   services.last_left_click = [] { return tray::last_left_click(); };

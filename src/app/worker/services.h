@@ -212,6 +212,9 @@ namespace app {
 // and its default handlers.
 std::shared_ptr<ProcessRunner> system_processes();
 
+// This desktop's game window: the foreground window and chat typing.
+std::shared_ptr<GameWindow> system_game_window();
+
 // The error of a start that failed, without the runner's "启动 {name} 失败: " in front.
 std::string start_failure_cause(const std::filesystem::path& program, const std::string& error);
 
