@@ -469,8 +469,6 @@ void watch_choices(bool click) {
 
 TEST(InGameProgram, ARerollRedrawsThatCardsBadgeAndTheChoiceGoesWithTheGame) { watch_choices(false); }
 
-// Needs the tray's button watch to hand its presses to the worker, which the
-// program does not do yet; enable it with that.
-TEST(InGameProgram, DISABLED_AClickedCardIsRecordedWhenTheChoiceCloses) { watch_choices(true); }
+TEST(InGameProgram, AClickedCardIsRecordedWhenTheChoiceCloses) { watch_choices(true); }
 
 }  // namespace
