@@ -1,120 +1,32 @@
 // The real program under the test's X server: windows, single instance, exit paths.
 
-// GoogleTest first: X11's macros (None, Bool) would break its headers.
+// GoogleTest and the harness first: X11's macros (None, Bool, Success) would break their headers.
 #include <gtest/gtest.h>
+
+#include "app/program_harness.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "app/window_facts.h"
 #include "platform/single_instance.h"
 #include "platform/socket.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A base directory of its own: settings, sample data, runtime and cache folders.
-class ProgramDir {
- public:
-  ProgramDir() {
-    root_ = fs::temp_directory_path() / ("vorlink-program-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "runtime");
-    fs::create_directories(root_ / "cache");
-    fs::copy(fs::path(VORLINK_SOURCE_DIR) / "resources" / "config.json", root_ / "config.json");
-    fs::copy(fs::path(VORLINK_SOURCE_DIR) / "data", root_ / "data", fs::copy_options::recursive);
-  }
-  // The web view's helper processes outlive a killed program for a moment and
-  // may still be writing their caches here: try again, never throw.
-  ~ProgramDir() {
-    std::error_code ignored;
-    for (int attempt = 0; attempt < 50 && fs::exists(root_, ignored); ++attempt) {
-      if (fs::remove_all(root_, ignored) != static_cast<std::uintmax_t>(-1) && !fs::exists(root_, ignored)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  const fs::path& root() const { return root_; }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-      std::string text = *entry;
-      if (text.rfind("XDG_RUNTIME_DIR=", 0) == 0 || text.rfind("XDG_CACHE_HOME=", 0) == 0) continue;
-      env.push_back(text);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
-    env.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
-    return env;
-  }
-
- private:
-  static inline int counter_ = 0;
-  fs::path root_;
-};
-
-class Process {
- public:
-  Process(const ProgramDir& dir) {
-    auto env = dir.environment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = VORLINK_EXE;
-    char* argv[] = {exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.root().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Process() {
-    if (pid_ > 0 && !exit_code_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-
-  // The exit code once the process has ended within `limit`, else nothing.
-  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!exit_code_) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (Clock::now() > deadline) break;
-      std::this_thread::sleep_for(10ms);
-    }
-    return exit_code_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> exit_code_;
-};
+using program::ProgramFolder;
+using program::RunningProgram;
+using program::wait_until;
 
 // Windows come and go while the tree is walked; a vanished one is not an error here.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
@@ -209,22 +121,13 @@ class XServer {
   Display* display_;
 };
 
-bool wait_until(std::function<bool()> condition, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
 }  // namespace
 
 TEST(Program, WindowsStartHiddenThenTheMainWindowShowsOnceAndTheHudTakesNoInput) {
   XServer x;
   ASSERT_NE(x.get(), nullptr) << "needs an X display";
-  ProgramDir dir;
-  Process program(dir);
+  ProgramFolder dir;
+  RunningProgram program(dir);
   ASSERT_TRUE(program.started());
 
   Window main_window = x.wait_window(app::kMainWindowTitle, 20s);
@@ -254,8 +157,8 @@ TEST(Program, WindowsStartHiddenThenTheMainWindowShowsOnceAndTheHudTakesNoInput)
 TEST(Program, ClosingTheMainWindowHidesItAndTheHudIsNeverClosed) {
   XServer x;
   ASSERT_NE(x.get(), nullptr) << "needs an X display";
-  ProgramDir dir;
-  Process program(dir);
+  ProgramFolder dir;
+  RunningProgram program(dir);
   ASSERT_TRUE(program.started());
   Window main_window = x.wait_window(app::kMainWindowTitle, 20s);
   Window hud = x.wait_window(app::kHudWindowTitle, 5s);
@@ -273,7 +176,7 @@ TEST(Program, ClosingTheMainWindowHidesItAndTheHudIsNeverClosed) {
 }
 
 TEST(Program, SecondInstanceAsksTheFirstToShowAndExits) {
-  ProgramDir dir;
+  ProgramFolder dir;
   // This test process plays the running copy: it holds the guard and the port.
   const std::string runtime = (dir.root() / "runtime").string();
   const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -285,7 +188,7 @@ TEST(Program, SecondInstanceAsksTheFirstToShowAndExits) {
   auto listener = platform::Listener::bind_loopback(app::kWebPanelPort);
   ASSERT_TRUE(listener.ok()) << listener.error();
 
-  Process second(dir);
+  RunningProgram second(dir);
   ASSERT_TRUE(second.started());
   auto connection = listener.value().accept();
   ASSERT_TRUE(connection.ok());
@@ -301,23 +204,23 @@ TEST(Program, SecondInstanceAsksTheFirstToShowAndExits) {
 }
 
 TEST(Program, SecondInstanceExitsWhenNothingListens) {
-  ProgramDir dir;
+  ProgramFolder dir;
   const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = old_runtime ? old_runtime : "";
   ::setenv("XDG_RUNTIME_DIR", (dir.root() / "runtime").c_str(), 1);
   ASSERT_EQ(platform::claim_single_instance(app::kSingleInstanceName), platform::InstanceClaim::First);
   if (old_runtime) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
 
-  Process second(dir);
+  RunningProgram second(dir);
   auto code = second.wait_exit(5000ms);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
 }
 
 TEST(Program, BrokenSettingsEndTheProgramWithCodeZeroAndALogLine) {
-  ProgramDir dir;
+  ProgramFolder dir;
   std::ofstream(dir.root() / "config.json") << "{ \"poll_idle_ms\": 1500.0 }";
-  Process program(dir);
+  RunningProgram program(dir);
   auto code = program.wait_exit(20s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
@@ -328,17 +231,43 @@ TEST(Program, BrokenSettingsEndTheProgramWithCodeZeroAndALogLine) {
 }
 
 TEST(Program, WithoutADisplayTheProgramRecordsTheFailureAndEndsWith101) {
-  ProgramDir dir;
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display ? display : "";
-  ::unsetenv("DISPLAY");
-  Process program(dir);
-  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  ProgramFolder dir;
+  RunningProgram program(dir, {.environment = {}, .unset = {"DISPLAY", "WAYLAND_DISPLAY"}});
   auto code = program.wait_exit(10s);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 101);
-  std::ifstream crash(dir.root() / "crash.log");
-  std::string record((std::istreambuf_iterator<char>(crash)), std::istreambuf_iterator<char>());
+  const std::string record = program::read_text(dir.root() / "crash.log");
   EXPECT_NE(record.find(" CRASH at "), std::string::npos) << record;
   EXPECT_NE(record.find(" | 创建主窗口失败: "), std::string::npos) << record;
+}
+
+TEST(Program, FollowsTheFakeClientAndGameFromStartIntoTheGame) {
+  program::ProgramScene scene;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->started());
+
+  const auto summary = vorlink->wait_log("软件启动成功 | ");
+  ASSERT_TRUE(summary.has_value()) << vorlink->log_text() << vorlink->stderr_text();
+  EXPECT_NE(summary->find("] 软件启动成功 | 1920x1080 | 词库="), std::string::npos) << *summary;
+  EXPECT_NE(summary->find(" | LCU已连接 (端口 " + scene.client.port_text() + ")"), std::string::npos) << *summary;
+
+  std::string status;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("lcu_status":"已检测到客户端")") != std::string::npos;
+      },
+      15s))
+      << status;
+
+  scene.start_game();
+  EXPECT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("status_text":"对局中 - )") != std::string::npos;
+      },
+      15s))
+      << status;
+  EXPECT_TRUE(vorlink->wait_log("[对局开始] 模式=", 5s)) << vorlink->log_text();
+  EXPECT_TRUE(vorlink->running()) << "the program ended on its own";
 }

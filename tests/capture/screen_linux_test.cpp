@@ -1,3 +1,6 @@
+// Screen copies on X11 that only the Linux form has: the shared-memory
+// segment, X errors, 16-bit screens.
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,80 +24,14 @@ extern char** environ;
 namespace capture {
 namespace {
 
-class ScreenCapture : public ::testing::Test {
+class X11ScreenCapture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
   }
 };
 
-TEST_F(ScreenCapture, WindowComesBackByteForByte) {
-  const CapturedImage painted = pattern(120, 50);
-  test_x11::TestWindow window(300, 200, 120, 50);
-  window.paint(painted);
-
-  const auto whole = capture_rect({300, 200, 120, 50});
-  ASSERT_TRUE(whole.ok()) << whole.error();
-  ASSERT_EQ(whole->width, 120);
-  ASSERT_EQ(whole->height, 50);
-  ASSERT_EQ(whole->data.size(), 120u * 50 * 4);
-  expect_region(*whole, 0, 0, painted, 0, 0, 120, 50);
-
-  // A rectangle inside the window: rows and columns line up.
-  const auto inner = capture_rect({317, 211, 31, 9});
-  ASSERT_TRUE(inner.ok()) << inner.error();
-  expect_region(*inner, 0, 0, painted, 17, 11, 31, 9);
-}
-
-TEST_F(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
-  const int screen_w = test_x11::screen_width();
-  const CapturedImage painted = pattern(50, 40);
-  test_x11::TestWindow right(screen_w - 50, 100, 50, 40);
-  right.paint(painted);
-  test_x11::TestWindow left(0, 300, 50, 40);
-  left.paint(painted);
-
-  // Half past the right edge.
-  const auto beyond_right = capture_rect({screen_w - 50, 100, 100, 40});
-  ASSERT_TRUE(beyond_right.ok()) << beyond_right.error();
-  ASSERT_EQ(beyond_right->width, 100);
-  ASSERT_EQ(beyond_right->data.size(), 100u * 40 * 4);
-  expect_region(*beyond_right, 0, 0, painted, 0, 0, 50, 40);
-  expect_black(*beyond_right, 50, 0, 50, 40);
-
-  // Starting left of and above the screen.
-  const auto beyond_left = capture_rect({-30, 290, 80, 50});
-  ASSERT_TRUE(beyond_left.ok()) << beyond_left.error();
-  expect_black(*beyond_left, 0, 0, 30, 50);
-  expect_black(*beyond_left, 30, 0, 50, 10);
-  expect_region(*beyond_left, 30, 10, painted, 0, 0, 50, 40);
-
-  // Entirely off the screen: all black, still a success.
-  const auto outside = capture_rect({-500, -500, 64, 32});
-  ASSERT_TRUE(outside.ok()) << outside.error();
-  ASSERT_EQ(outside->data.size(), 64u * 32 * 4);
-  expect_black(*outside, 0, 0, 64, 32);
-
-  // Coordinates near the limits of i32 do not overflow.
-  const auto far = capture_rect({2'147'483'000, 0, 647, 1});
-  ASSERT_TRUE(far.ok()) << far.error();
-  expect_black(*far, 0, 0, 647, 1);
-}
-
-TEST_F(ScreenCapture, SizeNoBufferCanHoldIsAnErrorNotACrash) {
-  // Card rectangles come from configured ratios and may saturate at the i32
-  // limits; such a capture is a missing capture, never the end of the program.
-  const config::ScreenRect rects[] = {{0, 0, 2'147'483'647, 2'147'483'647},
-                                      {-100, -100, 2'147'483'647, 1'610'612'736}};
-  for (const auto& rect : rects) {
-    const auto result = capture_rect(rect);
-    ASSERT_FALSE(result.ok()) << rect.w << "x" << rect.h;
-    EXPECT_EQ(result.error(), "截屏缓冲区分配失败");
-  }
-  EXPECT_TRUE(capture_rect({0, 0, 4, 4}).ok());
-}
-
-TEST_F(ScreenCapture, RepeatedCapturesOfGrowingSizesStayCorrect) {
+TEST_F(X11ScreenCapture, RepeatedCapturesOfGrowingSizesStayCorrect) {
   // The shared-memory segment is reused and grown between calls.
   const CapturedImage painted = pattern(200, 100);
   test_x11::TestWindow window(600, 400, 200, 100);
@@ -106,7 +43,7 @@ TEST_F(ScreenCapture, RepeatedCapturesOfGrowingSizesStayCorrect) {
   }
 }
 
-TEST_F(ScreenCapture, XErrorsOnOurConnectionsDoNotEndTheProcess) {
+TEST_F(X11ScreenCapture, XErrorsOnOurConnectionsDoNotEndTheProcess) {
   Display* display = x11::thread_display();
   ASSERT_NE(display, nullptr);
   const Window bogus = 0x7fffff0;
@@ -157,7 +94,7 @@ class SixteenBitServer {
   std::string display_;
 };
 
-TEST_F(ScreenCapture, SixteenBitScreenIsWidenedToEightBitChannels) {
+TEST_F(X11ScreenCapture, SixteenBitScreenIsWidenedToEightBitChannels) {
   SixteenBitServer server;
   if (server.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
   const std::string saved = std::getenv("DISPLAY");

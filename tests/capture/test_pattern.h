@@ -34,6 +34,16 @@ inline std::array<uint8_t, 3> bgr(const CapturedImage& image, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
+inline bool same_colours(const CapturedImage& a, const CapturedImage& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (bgr(a, x, y) != bgr(b, x, y)) return false;
+    }
+  }
+  return true;
+}
+
 inline void expect_region(const CapturedImage& got, int got_x, int got_y, const CapturedImage& want,
                    int want_x, int want_y, int w, int h) {
   for (int y = 0; y < h; ++y) {

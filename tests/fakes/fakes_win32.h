@@ -49,6 +49,7 @@ class Servers {
     return "https://" + host + ":" + std::to_string(port(name)) + path;
   }
   std::string ca_file() const { return windows_path(values_.at("CA_FILE")); }
+  const std::map<std::string, std::string>& entries() const { return values_; }
 
  private:
   static std::optional<Servers> load() {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "overlay/overlay_fixtures.h"
@@ -189,6 +192,33 @@ TEST(OverlaySpawn, PassesOnTheThreadsErrorOrReportsAnEarlyEnd) {
   auto ended = spawn_with(shared, &ends_silently);
   ASSERT_FALSE(ended.ok());
   EXPECT_EQ(ended.error(), "悬浮窗线程提前退出");
+}
+
+// A window whose thread takes a while to wind down after being closed.
+std::atomic<bool> g_close_asked{false};
+std::atomic<bool> g_body_ended{false};
+class SlowClosingWindow final : public OverlayWindow {
+ public:
+  void show_no_activate() override {}
+  void invalidate() override {}
+  void hide() override {}
+  void close() override { g_close_asked = true; }
+};
+void winds_down_slowly(std::shared_ptr<SharedOverlayState>, base::Sender<WindowReady> ready) {
+  ready.send(std::shared_ptr<OverlayWindow>(std::make_shared<SlowClosingWindow>()));
+  while (!g_close_asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  g_body_ended = true;
+}
+
+// Once close returns, the overlay thread no longer runs (it could otherwise
+// still paint while the process ends).
+TEST(OverlaySpawn, CloseReturnsOnceTheThreadHasEnded) {
+  auto spawned = spawn_with(std::make_shared<SharedOverlayState>(), &winds_down_slowly);
+  ASSERT_TRUE(spawned.ok()) << spawned.error();
+  spawned->close();
+  EXPECT_TRUE(g_body_ended);
+  spawned->close();  // a second close finds the thread gone and returns at once
 }
 
 TEST(OverlaySharedState, OneRecordPerProcess) {

@@ -1,42 +1,30 @@
-// Screen copies of real windows painted through GDI.
+// Screen copies of real windows (X11 under Xvfb on Linux, GDI under Wine on
+// Windows), one body for both platforms.
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <string>
+#include <cstdlib>
 
 #include "capture/capture.h"
 #include "capture/test_pattern.h"
-#include "capture/test_window_win32.h"
-#include "fakes/fakes_win32.h"
+#include "capture/test_screen.h"
 
 namespace capture {
 namespace {
 
-using test_win32::TestWindow;
+using test_screen::show;
+using test_screen::TestWindow;
 
-bool same_colours(const CapturedImage& a, const CapturedImage& b) {
-  if (a.width != b.width || a.height != b.height) return false;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (bgr(a, x, y) != bgr(b, x, y)) return false;
-    }
+class ScreenCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef _WIN32
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
+#endif
   }
-  return true;
-}
+};
 
-// Paints the window and waits until the screen shows it: Wine hands a
-// window's pixels to the X server on its own schedule.
-void show(TestWindow& window, const config::ScreenRect& on_screen, const CapturedImage& painted) {
-  window.paint(painted);
-  const bool shown = TestWindow::pump_until([&] {
-    const auto got = capture_rect(on_screen);
-    return got.ok() && same_colours(*got, painted);
-  });
-  ASSERT_TRUE(shown) << "the painted window never appeared on the screen";
-}
-
-TEST(ScreenCapture, WindowComesBackByteForByte) {
+TEST_F(ScreenCapture, WindowComesBackByteForByte) {
   const CapturedImage painted = pattern(120, 50);
   TestWindow window(300, 200, 120, 50);
   ASSERT_NO_FATAL_FAILURE(show(window, {300, 200, 120, 50}, painted));
@@ -55,8 +43,8 @@ TEST(ScreenCapture, WindowComesBackByteForByte) {
   expect_region(*inner, 0, 0, painted, 17, 11, 31, 9);
 }
 
-TEST(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
-  const int screen_w = test_win32::screen_width();
+TEST_F(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
+  const int screen_w = test_screen::screen_width();
   const CapturedImage painted = pattern(50, 40);
   TestWindow right(screen_w - 50, 100, 50, 40);
   ASSERT_NO_FATAL_FAILURE(show(right, {screen_w - 50, 100, 50, 40}, painted));
@@ -70,10 +58,7 @@ TEST(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
   ASSERT_EQ(beyond_right->width, 100);
   ASSERT_EQ(beyond_right->data.size(), 100u * 40 * 4);
   ASSERT_EQ(beyond_left->data.size(), 80u * 50 * 4);
-  // Wine's screen context copies nothing at all when the source rectangle
-  // is not wholly on the screen (and still reports success), so there the
-  // on-screen part comes back black too.
-  if (win32_fakes::running_under_wine()) {
+  if (!test_screen::copies_partly_visible_rectangles()) {
     GTEST_SKIP() << "Wine copies nothing from a screen rectangle that leaves the screen";
   }
 
@@ -86,16 +71,22 @@ TEST(ScreenCapture, RectangleLeavingTheScreenComesBackWholeWithBlackOutside) {
   expect_region(*beyond_left, 30, 10, painted, 0, 0, 50, 40);
 }
 
-TEST(ScreenCapture, RectangleEntirelyOffTheScreenIsAllBlack) {
-  const auto outside = capture_rect({-500, -500, 64, 32});
-  ASSERT_TRUE(outside.ok()) << outside.error();
-  ASSERT_EQ(outside->width, 64);
-  ASSERT_EQ(outside->height, 32);
-  ASSERT_EQ(outside->data.size(), 64u * 32 * 4);
-  expect_black(*outside, 0, 0, 64, 32);
+TEST_F(ScreenCapture, RectangleEntirelyOffTheScreenIsAllBlack) {
+  const config::ScreenRect outside_rects[] = {
+      {-500, -500, 64, 32},
+      {2'147'483'000, 0, 647, 1},  // coordinates near the limits of i32 do not overflow
+  };
+  for (const auto& rect : outside_rects) {
+    const auto outside = capture_rect(rect);
+    ASSERT_TRUE(outside.ok()) << outside.error();
+    ASSERT_EQ(outside->width, rect.w);
+    ASSERT_EQ(outside->height, rect.h);
+    ASSERT_EQ(outside->data.size(), static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h) * 4);
+    expect_black(*outside, 0, 0, rect.w, rect.h);
+  }
 }
 
-TEST(ScreenCapture, BitmapTooLargeForGdiIsTheBitmapStepsError) {
+TEST_F(ScreenCapture, SizeNoBufferCanHoldIsAnErrorNotACrash) {
   // Card rectangles come from configured ratios and may saturate at the i32
   // limits; such a capture is a missing capture, never the end of the program.
   const config::ScreenRect rects[] = {{0, 0, 2'147'483'647, 2'147'483'647},
@@ -103,7 +94,7 @@ TEST(ScreenCapture, BitmapTooLargeForGdiIsTheBitmapStepsError) {
   for (const auto& rect : rects) {
     const auto result = capture_rect(rect);
     ASSERT_FALSE(result.ok()) << rect.w << "x" << rect.h;
-    EXPECT_EQ(result.error(), "CreateCompatibleBitmap 失败");
+    EXPECT_EQ(result.error(), test_screen::kOversizedError);
   }
   EXPECT_TRUE(capture_rect({0, 0, 4, 4}).ok());
 }

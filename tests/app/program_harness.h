@@ -1,0 +1,172 @@
+#pragma once
+// The real program, run as a user would run it, for end-to-end tests: the
+// `vorlink` of the build tree started in a private base folder (the shipped
+// settings and sample data), beside a fake game client API it finds through
+// its `lol_client_path` setting and a fake Live Client answering on the game's
+// fixed port 2999. Tests wait for helper.log lines, read the panel's routes on
+// its loopback port and end the program cleanly.
+//
+//   program::ProgramScene scene;                    // client in the lobby, no game
+//   scene.client.server().serve("/lol-gameflow/v1/gameflow-phase", 200, R"("ChampSelect")");
+//   auto vorlink = scene.start();
+//   ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text();
+//   EXPECT_TRUE(program::wait_until([] { return program::panel_get("/api/status").body.find("x") != npos; }, 10s));
+//   scene.game.set_all_game_data(fakes::real_live_client_reply("allgamedata-ranked.json"));
+//   EXPECT_EQ(vorlink->stop(), 0);
+//
+// The panel's port (17320) and 2999 are fixed: tests using this run serially
+// inside the isolation namespace (tests/app is a SERIAL test folder). Include
+// this header before any X11 header (X11's macros break the HTTP fakes' header).
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_client_api.h"
+#include "fakes/fake_live_client.h"
+
+namespace program {
+
+using namespace std::chrono_literals;
+
+// Polls `condition` every 50 ms until it holds or `limit` has passed; its last answer.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// The whole text of a file, empty when it cannot be read.
+std::string read_text(const std::filesystem::path& path);
+
+// A base folder of its own under the temporary folder: config.json and data/
+// as shipped, and runtime/, cache/, config/ and share/ folders for the
+// program's XDG_* variables. Removed with the object.
+class ProgramFolder {
+ public:
+  ProgramFolder();
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path config_path() const { return root_ / "config.json"; }
+  std::filesystem::path log_path() const { return root_ / "helper.log"; }
+  // Replaces the value of the top-level setting `key` in config.json with the
+  // JSON text `json_value` ("200", "true", "\"casual\"", "null").
+  void set_setting(const std::string& key, const std::string& json_value) const;
+  // This process's environment with the XDG_* folders pointed into the folder.
+  std::vector<std::string> environment() const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+struct StartOptions {
+  // Extra NAME=value entries (replacing the same names), e.g. "DISPLAY=".
+  std::vector<std::string> environment;
+  // Names removed from the program's environment (e.g. "DISPLAY").
+  std::vector<std::string> unset;
+};
+
+// One run of the real program, in its folder as working directory, its
+// stdout and stderr kept in files. The destructor stops it (stop()).
+class RunningProgram {
+ public:
+  RunningProgram(const ProgramFolder& folder, StartOptions options = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const ProgramFolder& folder() const { return folder_; }
+
+  // The exit code (128 + signal when killed) once the process has ended
+  // within `limit`, else nothing. The process is reaped.
+  std::optional<int> wait_exit(std::chrono::milliseconds limit);
+  bool running() { return started() && !wait_exit(0ms).has_value(); }
+
+  // helper.log as it stands.
+  std::string log_text() const;
+  // Waits until a line of helper.log contains `text`; that whole line, or nothing.
+  std::optional<std::string> wait_log(const std::string& text, std::chrono::milliseconds limit = 30s) const;
+  // What the program wrote to its standard output and error so far.
+  std::string stdout_text() const;
+  std::string stderr_text() const;
+
+  // Ends the program and reaps it; its exit code. A running program is asked
+  // to end with SIGTERM, and killed when it has not ended within `limit`.
+  std::optional<int> stop(std::chrono::milliseconds limit = 20s);
+
+ private:
+  const ProgramFolder& folder_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+// One answer of the program's panel.
+struct PanelReply {
+  int status = 0;  // 0: no answer (nothing listening, time-out)
+  std::string head;
+  std::string body;
+};
+// GET `path` ("/api/status", "/api/match", ...) from the running program's
+// loopback panel, as its own pages ask (Host 127.0.0.1, same-origin).
+PanelReply panel_get(const std::string& path, std::chrono::milliseconds limit = 3s);
+
+// Accepts on 127.0.0.1:`port` and forwards every connection, byte for byte,
+// to 127.0.0.1:`target`. The program asks the game on its fixed port; the
+// fake listens on a free one. Every thread is joined by the destructor.
+class LoopbackRelay {
+ public:
+  LoopbackRelay(uint16_t port, uint16_t target);
+  ~LoopbackRelay();
+  LoopbackRelay(const LoopbackRelay&) = delete;
+  LoopbackRelay& operator=(const LoopbackRelay&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  void accept_loop();
+  void pump(int a, int b);
+
+  uint16_t target_;
+  int listener_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<std::thread> pumps_;
+};
+
+// The game's Live Client port.
+inline constexpr uint16_t kLiveClientPort = 2999;
+
+// A fake client API whose player waits in the lobby (gameflow phase "Lobby",
+// no champion select, a current summoner), a fake game that is not running
+// (the Live Client answers 404) relayed on port 2999, and a program folder
+// pointing `lol_client_path` at the client with `poll_idle_ms` 200. Change
+// the fakes' answers at any time, the settings before start().
+struct ProgramScene {
+  ProgramScene();
+  ~ProgramScene();
+
+  // Starts the program in `folder`; check started() and wait_log() after.
+  std::unique_ptr<RunningProgram> start(StartOptions options = {});
+  // The game starts: the Live Client answers this all-game-data document
+  // (default: the captured ranked game).
+  void start_game(std::string all_game_data = {});
+  // The game ends: the Live Client answers 404 again.
+  void end_game();
+
+  fakes::FakeClientApi client;
+  fakes::FakeLiveClient game;
+  LoopbackRelay relay;
+  ProgramFolder folder;
+};
+
+}  // namespace program
