@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "ocr/winrt_ocr_win32.h"
@@ -51,24 +52,29 @@ std::wstring read_hstring(HSTRING handle) {
   return raw ? std::wstring(raw, size) : std::wstring();
 }
 
-// Reference counting and the inspectable part of one stand-in; `Interface`
-// is what QueryInterface answers for besides IUnknown and IInspectable.
-template <class Interface>
-class Object : public Interface {
+// Reference counting and the inspectable part of one stand-in. QueryInterface
+// answers for IUnknown, IInspectable, `Primary` and, when given, `Second`.
+struct NoSecond {};
+
+template <class Primary, class Second = NoSecond>
+class Object : public Primary, public Second {
  public:
-  explicit Object(const GUID& iid) : iid_(iid) { ++g_live; }
+  explicit Object(const GUID& iid, const GUID& second_iid = GUID{}) : iid_(iid), second_iid_(second_iid) { ++g_live; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   virtual ~Object() { --g_live; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kIidInspectable) || IsEqualGUID(iid, iid_)) {
-      *object = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
+      *object = static_cast<Primary*>(this);
+    } else if constexpr (!std::is_same_v<Second, NoSecond>) {
+      if (!IsEqualGUID(iid, second_iid_)) return no_interface(object);
+      *object = static_cast<Second*>(this);
+    } else {
+      return no_interface(object);
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -84,7 +90,13 @@ class Object : public Interface {
   }
 
  private:
+  static HRESULT no_interface(void** object) {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
   GUID iid_;
+  GUID second_iid_;
   std::atomic<ULONG> references_{1};
 };
 
@@ -180,38 +192,11 @@ class FakeResult final : public Object<IOcrResult> {
 };
 
 // The running recognition: an operation that also answers as IAsyncInfo.
-class FakeOperation final : public IOcrResultOperation, public IAsyncInfo {
+class FakeOperation final : public Object<IOcrResultOperation, IAsyncInfo> {
  public:
-  explicit FakeOperation(Script& script) : script_(script) { ++g_live; }
-  ~FakeOperation() {
+  explicit FakeOperation(Script& script) : Object(kIidOcrResultOperation, kIidAsyncInfo), script_(script) {}
+  ~FakeOperation() override {
     if (handler_) handler_->Release();
-    --g_live;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kIidInspectable) ||
-        IsEqualGUID(iid, kIidOcrResultOperation)) {
-      *object = static_cast<IOcrResultOperation*>(this);
-    } else if (IsEqualGUID(iid, kIidAsyncInfo)) {
-      *object = static_cast<IAsyncInfo*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetIids(ULONG*, IID**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {
-    *level = BaseTrust;
-    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE put_Completed(IOcrResultCompletedHandler* handler) override {
@@ -257,7 +242,6 @@ class FakeOperation final : public IOcrResultOperation, public IAsyncInfo {
 
  private:
   Script& script_;
-  std::atomic<ULONG> references_{1};
   IOcrResultCompletedHandler* handler_ = nullptr;
 };
 

@@ -80,6 +80,21 @@ class SystemKeys : public ::testing::Test {
     ASSERT_TRUE(wait_until([&] { return reader_->read_keys().*key.field == down; }))
         << key.name << (down ? " never read as down" : " never read as up");
   }
+  // Moves the system cursor and waits until the reader sees it there.
+  void move_cursor(int x, int y) {
+    // A program that ended may have left the cursor confined.
+    ClipCursor(nullptr);
+    ASSERT_TRUE(SetCursorPos(x, y));
+    std::optional<ScreenPoint> at;
+    const bool there = wait_until([&] {
+      at = reader_->cursor_position();
+      return at && at->x == x && at->y == y;
+    });
+    RECT clip{};
+    GetClipCursor(&clip);
+    ASSERT_TRUE(there) << "cursor read at " << (at ? std::to_string(at->x) + "," + std::to_string(at->y) : "nothing")
+                       << ", confined to " << clip.left << "," << clip.top << " - " << clip.right << "," << clip.bottom;
+  }
   const Key& key(const char* name) {
     for (const Key& k : kKeys) {
       if (std::string(k.name) == name) return k;
@@ -121,11 +136,7 @@ TEST_F(SystemKeys, EachKeyReadsDownWhilePressedAndUpAfter) {
 }
 
 TEST_F(SystemKeys, CursorPositionIsTheSystemCursor) {
-  ASSERT_TRUE(SetCursorPos(321, 234));
-  ASSERT_TRUE(wait_until([&] {
-    auto at = reader_->cursor_position();
-    return at && at->x == 321 && at->y == 234;
-  }));
+  ASSERT_NO_FATAL_FAILURE(move_cursor(321, 234));
 }
 
 TEST_F(SystemKeys, PollerTurnsTheSystemKeyStateIntoCommands) {
@@ -172,11 +183,7 @@ TEST_F(SystemKeys, PollerTurnsTheSystemKeyStateIntoCommands) {
 TEST_F(SystemKeys, LeftPressIsRecordedAtTheCursorOnce) {
   base::ManualClock clock;
   HotkeyPoller poller(*reader_, clock);
-  ASSERT_TRUE(SetCursorPos(400, 300));
-  ASSERT_TRUE(wait_until([&] {
-    auto at = reader_->cursor_position();
-    return at && at->x == 400 && at->y == 300;
-  }));
+  ASSERT_NO_FATAL_FAILURE(move_cursor(400, 300));
   poller.pass();
   ASSERT_NO_FATAL_FAILURE(set(key("left button"), true));
   clock.advance(std::chrono::milliseconds(40));
