@@ -2,11 +2,13 @@
 # Builds the Windows layer with mingw-w64 and runs its tests under Wine, beside
 # a Linux process that serves the fake HTTPS servers the WinHTTP tests talk to.
 #   tools/test-win32.sh [BUILD_DIR]      (default: build/win32)
+# VORLINK_WIN32_TESTS=REGEX runs only the tests whose names match.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build/win32}
-jobs=$(nproc)
+# The machine is shared: at most four compilers and four test programs at once.
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null || ! command -v Xvfb >/dev/null; then
   tools/install-deps.sh
@@ -74,4 +76,6 @@ echo "== Windows tests under Wine (left out by name: ${linux_assumptions[*]}) ==
 # Wine's one server process serves every test program's sockets and threads;
 # under a loaded machine a loopback exchange there can stall for seconds, so a
 # test that fails is run again (up to three times) before the run fails.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120 --repeat until-pass:3 -E "$excluded"
+selected=()
+[ -n "${VORLINK_WIN32_TESTS:-}" ] && selected=(-R "$VORLINK_WIN32_TESTS")
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120 --repeat until-pass:3 -E "$excluded" "${selected[@]}"

@@ -21,6 +21,8 @@ constexpr int kAssumedDpi = 300;
 // 900p to 2160p in a sans and a serif face, heights 20 to 60 (24 read 96 %
 // right; 36 and more read fewer, 60 the fewest).
 constexpr int32_t kLineHeight = 24;
+// Further readings, only while the ones before found nothing at all.
+constexpr int32_t kRetryLineHeights[] = {20, 28};
 
 // Tesseract parallelises its network with OpenMP and asks for a fixed team
 // size, which a thread count setting does not bound. Beside a running game one
@@ -72,7 +74,18 @@ class TesseractOcr final : public OcrEngine {
     }
     std::lock_guard lock(mutex_);
     use_one_thread();
-    const GreyImage grey = prepare_for_recognition(image, kLineHeight);
+    auto text = read_as(prepare_for_recognition(image, kLineHeight));
+    // Now and then the model finds nothing at all in a clean title at one
+    // size and reads it right a little smaller or larger.
+    for (const int32_t height : kRetryLineHeights) {
+      if (!text || !text.value().empty()) break;
+      text = read_as(prepare_for_recognition(image, height));
+    }
+    return text;
+  }
+
+ private:
+  base::Result<std::string> read_as(const GreyImage& grey) {
     api_.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
     api_.SetSourceResolution(kAssumedDpi);
     if (api_.Recognize(nullptr) != 0) {
@@ -85,7 +98,6 @@ class TesseractOcr final : public OcrEngine {
     return tidy_recognized_text(text.get());
   }
 
- private:
   std::mutex mutex_;
   tesseract::TessBaseAPI api_;
   std::string lang_;

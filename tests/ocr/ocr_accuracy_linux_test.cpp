@@ -93,11 +93,11 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
   }
   std::printf("titles read: %d, right: %d, wrong: %zu\n%s", read, right, wrong.size(), misses.c_str());
   // A wrong badge is worse than none: not one is allowed. Tesseract's model
-  // misreads a glyph or two of about one title in twenty-five, most often in
+  // misreads a glyph or two of about one title in thirty-five, most often in
   // the serif face; the worker's next look at the same choice gets another
-  // chance, so 95 % at the first reading is asked for.
+  // chance, so 97 % at the first reading is asked for.
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
-  EXPECT_GE(right * 100, read * 95) << misses;
+  EXPECT_GE(right * 100, read * 97) << misses;
 }
 
 }  // namespace

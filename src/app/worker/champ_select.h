@@ -10,6 +10,7 @@
 
 #include "app/worker/round.h"
 #include "base/clock.h"
+#include "matcher/recommendation.h"
 
 namespace app {
 
@@ -33,5 +34,9 @@ std::optional<int32_t> pick_wishlist_target(const std::vector<int32_t>& wishlist
                                             const std::vector<int32_t>& bench_ids,
                                             const std::vector<int32_t>& failed_ids,
                                             const std::vector<int32_t>& pickable_ids);
+
+// The overlay's order: win rate descending, equal rates in their given order.
+// A row whose rate is NaN stays where it is; the others are ranked around it.
+void rank_by_win_rate(std::vector<matcher::HeroRankItem>& rows);
 
 }  // namespace app
