@@ -14,7 +14,7 @@
 
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
-#include "fakes/reply_table.h"
+#include "fakes/client_replies.h"
 #include "lcu/lcu.h"
 #include "matcher/database.h"
 #include "sgp/endpoints.h"
@@ -34,7 +34,7 @@ double floor_ms() {
 
 struct Rig {
   fakes::FakeClientApi api;
-  fakes::ReplyTable replies{api.server()};
+  fakes::ClientReplies replies{api.server()};
   fakes::TempDir dir;
   std::shared_ptr<lcu::LcuClient> client;
   std::shared_ptr<sgp::SgpFetcher> fetcher;

@@ -87,17 +87,23 @@ std::string authorization_value(const std::string& password) { return "Basic " +
 bool is_valid_api_path(std::string_view path) {
   if (path.empty() || path.front() != '/') return false;
   for (unsigned char c : path) {
-    if (c < 0x20 || c == 0x7F || c == ' ') return false;
+    if (c < 0x20 || c == 0x7F || c == ' ' || c == '\\') return false;
   }
-  std::string_view route = path.substr(0, path.find_first_of("?#"));
+  const std::string_view route = path.substr(0, path.find_first_of("?#"));
+  // A server may decode the path before it splits it into segments, so an
+  // encoded ".", "/" or backslash could still climb out of the folder asked for.
+  for (std::size_t at = route.find('%'); at != std::string_view::npos; at = route.find('%', at + 1)) {
+    if (at + 2 >= route.size()) continue;
+    const char high = route[at + 1];
+    const char low = static_cast<char>(route[at + 2] | 0x20);
+    if ((high == '2' && (low == 'e' || low == 'f')) || (high == '5' && low == 'c')) return false;
+  }
   std::size_t start = 1;
   while (start <= route.size()) {
-    auto slash = route.find('/', start);
-    std::string_view segment = route.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    // Also the percent-encoded spellings, which a server may decode first.
-    std::string lowered;
-    for (char c : segment) lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (lowered == ".." || lowered == "%2e." || lowered == ".%2e" || lowered == "%2e%2e") return false;
+    const auto slash = route.find('/', start);
+    const std::string_view segment =
+        route.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (segment == "..") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }

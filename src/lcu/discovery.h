@@ -38,7 +38,9 @@ std::string base64_encode(std::string_view bytes);
 // "Basic " + base64("riot:" + password).
 std::string authorization_value(const std::string& password);
 
-// Starts with "/" and holds no control character, space or ".." segment.
+// Starts with "/" and holds no control character, space, backslash or ".."
+// segment, and its path part (before "?" or "#") no percent-encoded ".", "/"
+// or "\".
 bool is_valid_api_path(std::string_view path);
 
 // An install folder text as read from the system: trimmed; absent when empty.

@@ -15,6 +15,7 @@
 
 #include "base/log_mirror.h"
 #include "base/result.h"
+#include "platform/http_agent.h"
 #include "tray/command.h"
 #include "web_panel/state.h"
 
@@ -41,6 +42,22 @@ struct PanelServices {
 using SiteTargets = std::map<std::string, std::string, std::less<>>;
 SiteTargets default_site_targets();
 
+// Where the icon proxy and the diagnostics report look beyond the panel.
+struct OutsideSources {
+  // The public asset CDN (scheme and host, no trailing "/"): icons the client
+  // cannot give, and its game-data documents when the client gives none.
+  std::string asset_cdn_base = "https://raw.communitydragon.org";
+  // The agent each CDN document is fetched with (a new one per fetch).
+  platform::HttpAgentOptions cdn_agent = default_cdn_agent_options();
+  // Where crash.log is looked for; unset: the working directory, then beside
+  // the executable.
+  std::optional<std::vector<std::filesystem::path>> crash_log_candidates;
+
+  // Certificates and host names checked, redirects followed, 4 s to connect
+  // and 8 s for each read.
+  static platform::HttpAgentOptions default_cdn_agent_options();
+};
+
 struct ServerOptions {
   uint16_t port = kPanelPort;  // 0: any free port (tests)
   // Where icon_map.json is looked for; by default the working directory's
@@ -55,6 +72,7 @@ struct ServerOptions {
   // Hands an address to the system's default handler (browser, mail program)
   // as one argument; empty: outside sites are not opened.
   std::function<void(const std::string& address)> open_address;
+  OutsideSources outside;
 };
 
 // Serving on another port: ServerOptions::port (0 picks a free one, which

@@ -26,12 +26,25 @@ void serve_hero_detail(platform::Socket& conn, const ConnContext& ctx, std::stri
 void serve_bench_swap(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 void serve_open_site(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 
+// The player search and the post-game detail, through the fetcher.
+void serve_lookup(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_game_detail(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+
+// The image proxy (image_proxy.cpp).
+void serve_champion_icon(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_item_icon(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_spell_icon(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_augment_icon(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_augment_large_icon(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+void serve_augment_icon_by_name(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+
+// The plain-text diagnostics report (diagnostics.cpp).
+void serve_diagnostics(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
+
 // The command routes.
 void serve_action(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 void serve_bench_wish(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 void serve_picked_augment(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 
-// A route whose handler is not written yet: the general not-found reply.
-void serve_not_built(platform::Socket& conn, const ConnContext& ctx, std::string_view params);
 
 }  // namespace web_panel

@@ -1,11 +1,10 @@
 #include "web_panel/icons.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "base/file.h"
 #include "base/unicode.h"
 #include "platform/paths.h"
 #include "web_panel/request.h"
@@ -35,14 +34,6 @@ std::optional<Map> unless_empty(Map map) {
 const nlohmann::json* member(const nlohmann::json& document, const char* name) {
   auto found = document.find(name);
   return found == document.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
 }
 
 }  // namespace
@@ -89,7 +80,7 @@ IconMaps parse_icon_map(const nlohmann::json& document) {
 
 std::optional<IconMaps> load_icon_map(const std::vector<std::filesystem::path>& candidates) {
   for (const auto& path : candidates) {
-    const auto text = read_file(path);
+    const auto text = base::read_file(path);
     if (!text || !base::is_valid_utf8(*text)) continue;
     // The parser would skip a byte-order mark; such a file is not plain JSON here.
     if (text->starts_with("\xEF\xBB\xBF")) continue;

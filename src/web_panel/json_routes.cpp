@@ -8,27 +8,22 @@
 #include "matcher/database.h"
 #include "matcher/hero_list.h"
 #include "web_panel/handlers.h"
+#include "web_panel/json_body.h"
 #include "web_panel/reply.h"
 #include "web_panel/request.h"
 #include "web_panel/server.h"
 
 namespace web_panel {
 
-namespace {
-
 void reply_json(platform::Socket& conn, std::string_view body) { write_response(conn, "200 OK", kJson, body); }
 
-// Keys in ascending byte order (the value form sorts them), floats widened,
-// every text valid UTF-8 (ill-formed bytes become U+FFFD).
 std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string failure(std::string_view error) {
+std::string failure_body(std::string_view error) {
   return json_text(nlohmann::json{{"error", error}, {"ok", false}});
 }
-
-}  // namespace
 
 SiteTargets default_site_targets() {
   const std::string repo = "https://github.com/vorlinktolvy/VorlinkTolvyHelper";
@@ -63,7 +58,7 @@ void serve_hero_detail(platform::Socket& conn, const ConnContext& ctx, std::stri
   const int32_t id = parse_i32_or_zero(first_value(params));
   std::optional<matcher::HeroEncyclopediaDto> hero;
   if (ctx.db && id > 0) hero = ctx.db->get_hero_encyclopedia(id);
-  if (!hero) return reply_json(conn, failure("未找到该英雄数据"));
+  if (!hero) return reply_json(conn, failure_body("未找到该英雄数据"));
   reply_json(conn, json_text(nlohmann::json{{"hero", *hero}, {"ok", true}}));
 }
 
@@ -74,10 +69,10 @@ void serve_bench_swap(platform::Socket& conn, const ConnContext& ctx, std::strin
     std::lock_guard lock(ctx.cells.status->mutex);
     opted_in = ctx.cells.status->value.auto_bench_swap;
   }
-  if (!opted_in) return reply_json(conn, failure("需先阅读免责声明并开启高风险抢英雄开关"));
-  if (id <= 0) return reply_json(conn, failure("无效英雄 ID"));
-  if (!ctx.lcu) return reply_json(conn, failure("未连接到 LOL 客户端"));
-  if (!ctx.lcu->swap_bench_champion(id)) return reply_json(conn, failure("换人失败（未拥有或已被抢）"));
+  if (!opted_in) return reply_json(conn, failure_body("需先阅读免责声明并开启高风险抢英雄开关"));
+  if (id <= 0) return reply_json(conn, failure_body("无效英雄 ID"));
+  if (!ctx.lcu) return reply_json(conn, failure_body("未连接到 LOL 客户端"));
+  if (!ctx.lcu->swap_bench_champion(id)) return reply_json(conn, failure_body("换人失败（未拥有或已被抢）"));
   reply_json(conn, R"({"error":"","ok":true})");
 }
 

@@ -112,8 +112,6 @@ void serve_hud(platform::Socket& conn, const ConnContext& ctx, std::string_view)
   write_response(conn, "200 OK", kJson, hud_body(*ctx.cells.hero_guide));
 }
 
-void serve_not_built(platform::Socket& conn, const ConnContext&, std::string_view) { write_not_found(conn); }
-
 bool request_allowed(std::string_view request_text, bool acts, uint16_t port) {
   const std::string port_text = std::to_string(port);
   for (const auto& host : header_values(request_text, "Host")) {
@@ -217,6 +215,7 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
                             std::move(icons), std::move(services.commands), port, options.io_timeout,
                             std::make_shared<const SiteTargets>(options.site_targets),
                             options.open_address};
+  state->base.outside = std::make_shared<const OutsideSources>(options.outside);
   state->options = std::move(options);
   // Without its accept thread the panel would name a port nobody serves.
   if (!base::spawn_detached("web_accept", [state] { accept_loop(*state); })) {

@@ -25,6 +25,7 @@ struct ConnContext {
   std::chrono::milliseconds io_timeout{5000};  // for the whole request head, then for each send
   std::shared_ptr<const SiteTargets> sites = std::make_shared<const SiteTargets>();
   std::function<void(const std::string& address)> open_address;
+  std::shared_ptr<const OutsideSources> outside = std::make_shared<const OutsideSources>();
 };
 
 // What arrived of a request head.

@@ -18,7 +18,7 @@
 #include "app/worker/fetch_runs.h"
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
-#include "fakes/reply_table.h"
+#include "fakes/client_replies.h"
 #include "lcu/lcu.h"
 #include "matcher/database.h"
 #include "sgp/endpoints.h"
@@ -128,7 +128,7 @@ class ReportScene : public ::testing::Test {
 
   fakes::TempDir dir;
   fakes::FakeClientApi client;
-  fakes::ReplyTable replies{client.server()};
+  fakes::ClientReplies replies{client.server()};
   base::ManualClock clock;
   ScriptedSleeper fetch_sleeper;  // the fetcher's batch pauses
   ScriptedSleeper run_sleeper;    // the runs' refill pauses

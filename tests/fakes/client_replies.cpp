@@ -14,6 +14,11 @@ void ClientReplies::set(const std::string& target, std::string body, int status)
   replies_[target] = {status, std::move(body)};
 }
 
+void ClientReplies::remove(const std::string& target) {
+  std::lock_guard lock(mutex_);
+  replies_.erase(target);
+}
+
 void ClientReplies::clear() {
   std::lock_guard lock(mutex_);
   replies_.clear();

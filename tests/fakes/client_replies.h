@@ -30,6 +30,7 @@ class ClientReplies {
   ClientReplies& operator=(const ClientReplies&) = delete;
 
   void set(const std::string& target, std::string body, int status = 200);
+  void remove(const std::string& target);
   void clear();
 
   // Requests whose target begins with `prefix` are answered after `wait`;

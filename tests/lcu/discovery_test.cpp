@@ -96,6 +96,22 @@ TEST(ApiPath, RefusesPathsThatCouldLeaveTheApi) {
       {"/x\r\nHost: evil", false},
       {"/x\t", false},
       {"/x\x7f", false},
+      // Encoded dots, slashes and backslashes in the path, and backslashes anywhere.
+      {"/lol-game-data/..%2f..%2fetc", false},
+      {"/lol-game-data/%2e%2e%2fetc", false},
+      {"/lol-game-data/%2E%2E%5Cetc", false},
+      {"/lol-game-data/assets/x%2Fy.png", false},
+      {"/lol-game-data/assets/x%5cy.png", false},
+      {"/lol-game-data/assets/%2ehidden", false},
+      {"/lol-game-data/..\\..\\etc", false},
+      {"/lol-game-data/assets/a\\b.png", false},
+      {"/x?name=a\\b", false},
+      // Other escapes in the path and every escape in the query stay allowed.
+      {"/lol-game-data/assets/a%20b.png", true},
+      {"/lol-game-data/assets/%E4%B8%AD.png", true},
+      {"/lol-summoner/v1/alias/lookup?gameName=a%2E%2Fb&tagLine=%5C", true},
+      {"/x/%2", true},
+      {"/x/%", true},
   };
   for (const auto& c : cases) EXPECT_EQ(lcu::is_valid_api_path(c.path), c.ok) << c.path;
 }

@@ -59,14 +59,12 @@ export async function startPanel() {
   };
 }
 
-// Stubs answering the data routes that the server does not serve yet with
-// the bodies it will serve for the sample statistics.
+// Stubs for the data routes that the server does not serve yet, answering
+// the bodies it will serve for the sample statistics. Every data route is
+// served by the real server now, so there are none left.
 export function dataStubs(panel) {
-  return {
-    '/api/heroes': () => panel.fixture('/heroes'),
-    '/api/augments_list': () => panel.fixture('/augments_list'),
-    '/api/hero_detail?id=': (url) => panel.fixture('/hero_detail?id=' + (url.searchParams.get('id') || '')),
-  };
+  void panel;
+  return {};
 }
 
 export async function launchBrowser() {

@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     web_panel::ServerOptions options;
     options.port = 0;
     options.icon_map_candidates = std::vector<std::filesystem::path>{};
+    // Nothing leaves the machine: icon documents and redirects go to a port
+    // where nothing listens, and no crash.log of the working directory is read.
+    options.outside.asset_cdn_base = "https://127.0.0.1:9";
+    options.outside.crash_log_candidates = std::vector<std::filesystem::path>{};
     auto started = web_panel::WebPanelHandle::start(web_panel::PanelServices{nullptr, nullptr, db, sender},
                                                     page_fixtures::read_status(read_file(fixtures / "status.json")),
                                                     options);

@@ -12,7 +12,7 @@
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
 #include "fakes/fake_live_client.h"
-#include "fakes/reply_table.h"
+#include "fakes/client_replies.h"
 #include "lcu/lcu.h"
 #include "matcher/database.h"
 #include "recording_sleeper.h"
@@ -39,7 +39,7 @@ class ReplyTable {
   }
 
  private:
-  fakes::ReplyTable table_;
+  fakes::ClientReplies table_;
 };
 
 using testing::RecordingSleeper;

@@ -11,7 +11,7 @@
 
 #include "fakes/fake_client_api.h"
 #include "fakes/fake_gateway.h"
-#include "fakes/reply_table.h"
+#include "fakes/client_replies.h"
 #include "lcu/lcu.h"
 #include "support/files.h"
 
@@ -26,7 +26,6 @@ constexpr const char* kRealPuuid = "c8d1ff83-b4a5-5768-bd7d-4cd4c1f7e9bc";
 std::string read_real(const std::string& relative) { return test_support::real_fixture(relative); }
 
 // Client API answers set per test: path (query included) -> status and body.
-using ClientReplies = fakes::ReplyTable;
 
 class FetcherTest : public ::testing::Test {
  protected:
@@ -56,7 +55,7 @@ class FetcherTest : public ::testing::Test {
   fakes::TestCa ca;
   fakes::FakeGateway gateway{ca, kGatewayHost};
   fakes::FakeClientApi client;
-  ClientReplies replies{client.server()};
+  fakes::ClientReplies replies{client.server()};
   base::ManualClock clock;
   // Agents go before the servers they talked to.
   std::shared_ptr<lcu::LcuClient> lcu;
@@ -286,15 +285,23 @@ TEST_F(FetcherTest, PlayerIdsAreEncodedInEveryPath) {
   EXPECT_EQ(sent[0].target, "/match-history-query/v1/products/lol/" + encoded + "/matches?startIndex=0&count=20");
   EXPECT_EQ(sent[1].target, "/gsm/v1/ledge/spectator/region/HN10/puuid/" + encoded);
 
-  replies.set("/lol-match-history/v1/products/lol/" + encoded + "/matches?begIndex=0&endIndex=49",
-              R"({"games":{"games":[]}})");
-  replies.set("/lol-ranked/v1/ranked-stats/" + encoded, R"({"queues":[]})");
-  EXPECT_EQ(fetcher->fetch_history_via_lcu(*lcu, crafted), History{});
+  // The client layer refuses a path holding an encoded slash, so such an id
+  // never reaches the client at all.
+  EXPECT_EQ(fetcher->fetch_history_via_lcu(*lcu, crafted), std::nullopt);
   fetcher->fetch_player_rank(*lcu, crafted);
+  EXPECT_EQ(client.server().request_count(), 0u);
+
+  const std::string odd = "a b?y=1#z";
+  const std::string odd_encoded = "a%20b%3Fy%3D1%23z";
+  replies.set("/lol-match-history/v1/products/lol/" + odd_encoded + "/matches?begIndex=0&endIndex=49",
+              R"({"games":{"games":[]}})");
+  replies.set("/lol-ranked/v1/ranked-stats/" + odd_encoded, R"({"queues":[]})");
+  EXPECT_EQ(fetcher->fetch_history_via_lcu(*lcu, odd), History{});
+  fetcher->fetch_player_rank(*lcu, odd);
   const auto asked = client.server().requests();
   ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].target, "/lol-match-history/v1/products/lol/" + encoded + "/matches?begIndex=0&endIndex=49");
-  EXPECT_EQ(asked[1].target, "/lol-ranked/v1/ranked-stats/" + encoded);
+  EXPECT_EQ(asked[0].target, "/lol-match-history/v1/products/lol/" + odd_encoded + "/matches?begIndex=0&endIndex=49");
+  EXPECT_EQ(asked[1].target, "/lol-ranked/v1/ranked-stats/" + odd_encoded);
 }
 
 TEST_F(FetcherTest, ClientHistoryFromTheRealReply) {

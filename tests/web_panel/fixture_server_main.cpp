@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
   web_panel::ServerOptions options;
   options.port = 0;
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  // A test server reaches nothing outside the machine.
+  options.outside.asset_cdn_base = "https://127.0.0.1:9";
+  options.outside.crash_log_candidates = std::vector<std::filesystem::path>{};
   std::vector<std::pair<std::string, std::string>> fixtures;
   std::string augments_path, stats_path;
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -155,11 +155,16 @@ WorkerServices real_services(UiProxy ui) {
   services.create_match_fetcher = []() -> std::shared_ptr<MatchFetcher> {
     return std::make_shared<RealMatchFetcher>(sgp::SgpFetcher::create());
   };
-  services.start_panel = [](std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
+  services.start_panel = [processes = services.processes](
+                            std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
                             std::shared_ptr<const matcher::AugmentDatabase> db, tray::CommandSender commands,
                             web_panel::AppStatusDto status) {
-    return web_panel::WebPanelHandle::start(std::move(lcu), std::move(fetcher), std::move(db), std::move(commands),
-                                            std::move(status));
+    web_panel::ServerOptions options;
+    // The panel's outside sites open in the system's default handler.
+    options.open_address = [processes](const std::string& address) { (void)processes->open_web_page(address); };
+    return web_panel::WebPanelHandle::start(
+        web_panel::PanelServices{std::move(lcu), std::move(fetcher), std::move(db), std::move(commands)},
+        std::move(status), std::move(options));
   };
   services.spawn_overlay = [] { return overlay::OverlayHandle::spawn(); };
   services.spawn_tray = [](TrayViewState, tray::CommandSender sender) -> base::Result<std::unique_ptr<TrayControl>> {
