@@ -203,10 +203,9 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // With a working (stand-in) runtime: both web views are made over one
-// environment on the loopback pages, hidden, and the program then runs until
-// its worker stops it (today the missing Windows tray ends the worker at
-// start-up, which sends the exit event) or, with a worker that keeps running,
-// shows the main window by itself shortly after.
+// environment on the loopback pages, hidden; then either the worker's start
+// fails (a "[错误] …" line), whose exit event ends the program with code 0, or
+// it runs on and the main window shows by itself shortly after.
 TEST(ProgramWithWebViews, MakesBothViewsOnThePanelPagesThenFollowsTheWorker) {
   ProgramFolder folder(standin_loader());
   const fs::path calls = folder.path() / "calls.txt";
@@ -235,13 +234,13 @@ TEST(ProgramWithWebViews, MakesBothViewsOnThePanelPagesThenFollowsTheWorker) {
   ASSERT_TRUE(eventually(
       [&] {
         const std::string log = folder.log();
-        if (log.find("[错误] 托盘启动失败: ") != std::string::npos) ended = "tray";
+        if (log.find("[错误] ") != std::string::npos) ended = "failed";
         if (log.find("软件启动成功 | ") != std::string::npos) ended = "running";
         return !ended.empty();
       },
       30000ms))
       << folder.log();
-  if (ended == "tray") {
+  if (ended == "failed") {
     const auto code = program.wait_exit(30000);
     ASSERT_TRUE(code.has_value()) << "the exit event did not end the program";
     EXPECT_EQ(*code, 0u);
@@ -252,6 +251,49 @@ TEST(ProgramWithWebViews, MakesBothViewsOnThePanelPagesThenFollowsTheWorker) {
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(IsWindowVisible(main));
   }
+}
+
+// A second copy sends the running one its show request and ends at once with
+// exit code 0, creating nothing; the first shows its hidden main window again.
+TEST(ProgramWithWebViews, ASecondCopyAsksTheFirstToShowItsWindowAndEnds) {
+  ProgramFolder first_folder(standin_loader());
+  const fs::path calls = first_folder.path() / "calls.txt";
+  set_env(L"VORLINK_STANDIN_WEBVIEW2", L"works");
+  set_env(L"VORLINK_STANDIN_WEBVIEW2_LOG", calls.wstring());
+  Process first(first_folder);
+  set_env(L"VORLINK_STANDIN_WEBVIEW2", L"");
+  set_env(L"VORLINK_STANDIN_WEBVIEW2_LOG", L"");
+  ASSERT_TRUE(first.started()) << GetLastError();
+  std::string log;
+  ASSERT_TRUE(eventually(
+      [&] {
+        log = first_folder.log();
+        return log.find("软件启动成功 | ") != std::string::npos || log.find("[错误] ") != std::string::npos;
+      },
+      60000ms))
+      << log;
+  if (log.find("软件启动成功 | ") == std::string::npos) {
+    GTEST_SKIP() << "the worker ended at start-up, so there is no running copy to ask:\n" << log;
+  }
+  HWND main = nullptr;
+  ASSERT_TRUE(eventually([&] { return (main = window_of(first.id(), app::kMainWindowTitle)) && IsWindowVisible(main); },
+                         30000ms))
+      << "the main window was never shown by itself";
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(eventually([&] { return !IsWindowVisible(main); }));
+  // The window hides before its page is told: wait for both.
+  ASSERT_TRUE(eventually([&] { return read_lines(calls).back() == "view 1 visible 0"; }));
+
+  ProgramFolder second_folder{fs::path()};
+  Process second(second_folder);
+  ASSERT_TRUE(second.started()) << GetLastError();
+  const auto code = second.wait_exit(20000);
+  ASSERT_TRUE(code.has_value()) << "the second copy did not end";
+  EXPECT_EQ(*code, 0u);
+  EXPECT_FALSE(fs::exists(second_folder.path() / "helper.log"));
+  EXPECT_FALSE(fs::exists(second_folder.path() / "crash.log"));
+  EXPECT_TRUE(eventually([&] { return IsWindowVisible(main); }, 30000ms)) << first_folder.log();
+  EXPECT_TRUE(eventually([&] { return read_lines(calls).back() == "view 1 visible 1"; }));
 }
 
 // What the linked executable carries: the manifest, the version information

@@ -50,12 +50,13 @@ class PanelApi : public sgp::testing::ClientFixture {
   // A server of its own (fresh caches and path maps); without the client
   // API handle when `with_client` is false.
   uint16_t start_panel(bool with_client = true) { return start_panel_with(with_client ? lcu : nullptr); }
-  uint16_t start_panel_with(std::shared_ptr<lcu::LcuClient> client_api) {
+  uint16_t start_panel_with(std::shared_ptr<lcu::LcuClient> client_api,
+                            std::vector<std::filesystem::path> icon_maps = {}) {
     auto [sender, receiver] = tray::command_channel();
     receivers.push_back(std::make_unique<tray::CommandReceiver>(std::move(receiver)));
     ServerOptions options;
     options.port = 0;
-    options.icon_map_candidates = std::vector<std::filesystem::path>{};
+    options.icon_map_candidates = std::move(icon_maps);
     options.outside.asset_cdn_base = cdn_base();
     options.outside.cdn_agent.extra_ca_file = ca.cert_file();
     options.outside.cdn_agent.pins = {{kCdnHost, cdn.port(), "127.0.0.1"}};
@@ -445,6 +446,29 @@ TEST_F(PanelApi, ChampionIconsFromTheClientAreCached) {
   EXPECT_EQ(missing.status_line, "HTTP/1.1 302 Found");
   EXPECT_EQ(missing.header("Location"),
             cdn_base() + "/latest/plugins/rcp-be-lol-game-data/global/default/v1/champion-icons/13.png");
+}
+
+TEST_F(PanelApi, PreloadedIconMapsAreUsedWithoutTheirDocuments) {
+  const auto icon_map = dir.write("data/icon_map.json", json{
+      {"items", {{"1001", "/lol-game-data/assets/custom/boots.png"}}},
+      {"augments_by_id", {{"7", "/lol-game-data/assets/custom/aug7.png"}}},
+      {"spells", json::object()},  // empty: loaded from the client on first use
+  }.dump());
+  const uint16_t port = start_panel_with(lcu, {icon_map});
+  replies.set("/lol-game-data/assets/custom/boots.png", "CUSTOM");
+  replies.set("/lol-game-data/assets/custom/aug7.png", "AUG7");
+  replies.set("/lol-game-data/assets/v1/summoner-spells.json",
+              R"([{"id":4,"iconPath":"/lol-game-data/assets/spells/flash.png"}])");
+  replies.set("/lol-game-data/assets/spells/flash.png", "FLASH");
+  EXPECT_EQ(get(port, "/api/item/1001.png").body, "CUSTOM");
+  EXPECT_EQ(get(port, "/api/augment/7.png").body, "AUG7");
+  EXPECT_EQ(get(port, "/api/augment_lg/7.png").body, "AUG7");  // one path serves both sizes
+  EXPECT_EQ(get(port, "/api/spell/4.png").body, "FLASH");
+  // A preloaded map is never replaced: an id it lacks is not looked up in the document.
+  EXPECT_EQ(get(port, "/api/item/1002.png").status_line, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(client.server().request_count("/lol-game-data/assets/v1/items.json"), 0u);
+  EXPECT_EQ(client.server().request_count("/lol-game-data/assets/v1/cherry-augments.json"), 0u);
+  EXPECT_EQ(client.server().request_count("/lol-game-data/assets/v1/summoner-spells.json"), 1u);
 }
 
 TEST_F(PanelApi, ConcurrentFirstRequestsShareOneDocumentLoad) {
