@@ -260,6 +260,8 @@ const std::string kItemsDoc = json::array({
     {{"id", 1005}, {"iconPath", "/lol-game-data/assets/x/../../../riotclient/auth-token"}},
     {{"id", 1006}, {"iconPath", "/lol-game-data/assets/a.png\r\nSet-Cookie: stolen=1"}},
     {{"id", 1007}, {"iconPath", "/lol-game-data/assets/..\\..\\riotclient\\auth-token"}},
+    {{"id", 1008}, {"iconPath", "//evil.example/x.png"}},
+    {{"id", 1009}, {"iconPath", "https://evil.example/x.png"}},
     {{"id", 2.5}, {"iconPath", "/lol-game-data/assets/fraction.png"}},
     {{"id", "3001"}, {"iconPath", "/lol-game-data/assets/text-id.png"}},
     {{"id", 4294968297LL}, {"iconPath", "/lol-game-data/assets/wide.png"}},
@@ -336,6 +338,9 @@ TEST_F(PanelApi, PathsOutsideTheAssetFolderAreNeverAskedOfTheClient) {
       // A line break cannot start a header of its own.
       {"/api/item/1006.png", cdn_data + "a.pngset-cookie: stolen=1"},
       {"/api/item/1007.png", cdn_data + "..\\..\\riotclient\\auth-token"},
+      // Whatever a path holds, the browser stays on the CDN's host.
+      {"/api/item/1008.png", cdn_data + "evil.example/x.png"},
+      {"/api/item/1009.png", cdn_data + "https://evil.example/x.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);

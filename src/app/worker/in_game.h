@@ -16,6 +16,9 @@
 #include "matcher/recommendation.h"
 #include "overlay/overlay_state.h"
 
+namespace config {
+struct Config;
+}
 namespace matcher {
 class AugmentDatabase;
 }
@@ -52,5 +55,36 @@ std::vector<overlay::BadgeItem> build_badges(std::string_view champion, const st
 
 // Per slot the match's name, or the empty text for an empty slot.
 std::vector<std::string> match_signature(const std::vector<std::optional<matcher::MatchedAugment>>& matches);
+
+// Shared with the choice watching.
+namespace cards {
+
+// A title match below this score also gets its description read.
+inline constexpr float kWeakMatch = 0.85f;
+
+// How many matched (and card-like) cards make a choice. A setting of 0 counts
+// as 1: with 0 an empty screen would pass as a choice and a shown choice
+// could never close.
+uint64_t least_cards(const config::Config& config);
+
+// The capture enhanced, read and matched against the titles; an OCR error
+// reads as the empty text.
+std::optional<matcher::MatchedAugment> read_title(const capture::CapturedImage& capture, ocr::OcrEngine& ocr,
+                                                  const matcher::AugmentDatabase& db, float min_match_score);
+
+// Whether a title reading is weak enough for the description to be read.
+bool is_weak(const std::optional<matcher::MatchedAugment>& match);
+
+// The description's reading fills an empty slot and replaces a title match
+// only with a strictly higher score.
+void merge_description(std::optional<matcher::MatchedAugment>& slot,
+                       std::optional<matcher::MatchedAugment> description);
+
+size_t count_matches(const std::vector<std::optional<matcher::MatchedAugment>>& matches);
+
+// The hero guide shown beside the badges: only when the build tips are on.
+std::optional<matcher::HeroBuildInfo> badge_guide(const WorkerState& state);
+
+}  // namespace cards
 
 }  // namespace app
