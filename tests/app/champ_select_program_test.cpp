@@ -11,9 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-// Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Last: it brings Xlib, whose macros (None, Bool, ...) clash with names in the headers above.
+#include "overlay/game_screen_linux.h"
 
 namespace {
 
@@ -55,29 +54,17 @@ std::vector<int32_t> bench_ids(const json& status) {
 
 constexpr uint32_t kKey = (uint32_t{overlay::kKeyColor.r} << 16) | (uint32_t{overlay::kKeyColor.g} << 8) | overlay::kKeyColor.b;
 
-// The X screen the program draws on.
-class Screen {
- public:
-  Screen() {
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    program::wait_until([&] { return (display_ = XOpenDisplay(nullptr)) != nullptr; }, 5s);
-    if (!display_) return;
-    const int screen = DefaultScreen(display_);
-    size_ = overlay::Size{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
-    root_ = RootWindow(display_, screen);
-  }
-  ~Screen() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-  overlay::Size size() const { return size_; }
-
+// The program's overlay over a full-screen window standing in for the game.
+class ProgramChampSelect : public overlay::screen_test::GameScreen {
+ protected:
   // Pixels of the screen in `box` that differ from `image` (an ARGB32 cairo
-  // image of the whole screen); the key colour is see-through and not compared.
+  // image of the whole screen); where the image holds the key colour, what is
+  // below must show through (the game, or the program's own main window once
+  // it has opened), never the key colour itself.
   size_t differing_pixels(cairo_surface_t* image, const overlay::Box& box) {
     const unsigned width = static_cast<unsigned>(box.right - box.left);
     const unsigned height = static_cast<unsigned>(box.bottom - box.top);
-    XImage* shot = XGetImage(display_, root_, box.left, box.top, width, height, AllPlanes, ZPixmap);
+    XImage* shot = XGetImage(display, root, box.left, box.top, width, height, AllPlanes, ZPixmap);
     if (!shot) return SIZE_MAX;
     cairo_surface_flush(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
@@ -87,41 +74,13 @@ class Screen {
       const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(box.top + y) * stride);
       for (unsigned x = 0; x < width; ++x) {
         const uint32_t drawn = row[box.left + x] & 0xFFFFFF;
-        if (drawn == kKey) continue;
         const unsigned long seen = XGetPixel(shot, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
-        if (seen != drawn) ++differing;
+        if (drawn == kKey ? seen == kKey : seen != drawn) ++differing;
       }
     }
     XDestroyImage(shot);
     return differing;
   }
-
-  // Whether a top-level overlay window is mapped.
-  bool overlay_viewable() {
-    bool viewable = false;
-    Window root_return = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, root_, &root_return, &parent, &children, &count)) return false;
-    for (unsigned i = 0; i < count; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display_, children[i], &name) && name) {
-        XWindowAttributes attributes{};
-        if (std::string(name) == "VorlinkTolvyOverlay" && XGetWindowAttributes(display_, children[i], &attributes)) {
-          viewable = viewable || attributes.map_state == IsViewable;
-        }
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    return viewable;
-  }
-
- private:
-  Display* display_ = nullptr;
-  Window root_ = 0;
-  overlay::Size size_;
 };
 
 // The overlay's champion-select panel as the painter draws these rows, and its box.
@@ -147,9 +106,7 @@ struct ExpectedPanel {
   ExpectedPanel& operator=(const ExpectedPanel&) = delete;
 };
 
-TEST(ProgramChampSelect, RanksTheBenchSwapsTheWishedChampionInOnceAndLeavesForTheGame) {
-  Screen screen;
-  ASSERT_TRUE(screen.ok()) << "needs the test's X server";
+TEST_F(ProgramChampSelect, RanksTheBenchSwapsTheWishedChampionInOnceAndLeavesForTheGame) {
   const auto db = shipped_database();
   ASSERT_TRUE(db);
 
@@ -191,16 +148,15 @@ TEST(ProgramChampSelect, RanksTheBenchSwapsTheWishedChampionInOnceAndLeavesForTh
 
   // The overlay ranks the own champion with the bench by win rate.
   auto rank_row = [&](int32_t id, bool own) { return *db->lookup_hero_by_id(id, own); };
-  const overlay::Size size = screen.size();
-  ExpectedPanel ranked({rank_row(kAnnie, false), rank_row(kAhri, false), rank_row(kVladimir, true)}, size);
+    ExpectedPanel ranked({rank_row(kAnnie, false), rank_row(kAhri, false), rank_row(kVladimir, true)}, size);
   ExpectedPanel bench_order({rank_row(kVladimir, true), rank_row(kAhri, false), rank_row(kAnnie, false)}, size);
   ASSERT_GT(ranked.box.bottom, ranked.box.top);
   size_t differing = SIZE_MAX;
-  EXPECT_TRUE(program::wait_until([&] { return (differing = screen.differing_pixels(ranked.image, ranked.box)) == 0; },
+  EXPECT_TRUE(program::wait_until([&] { return (differing = differing_pixels(ranked.image, ranked.box)) == 0; },
                                   15s))
       << differing << " pixels of the panel differ from the ranked rows";
-  EXPECT_GT(screen.differing_pixels(bench_order.image, ranked.box), 100u) << "the comparison tells orders apart";
-  EXPECT_TRUE(screen.overlay_viewable());
+  EXPECT_GT(differing_pixels(bench_order.image, ranked.box), 100u) << "the comparison tells orders apart";
+  EXPECT_TRUE(overlay_visible());
 
   // Lux, the wished-for champion, appears on the bench: one swap request, and
   // the session then shows Lux as ours and Vladimir on the bench.
@@ -223,7 +179,7 @@ TEST(ProgramChampSelect, RanksTheBenchSwapsTheWishedChampionInOnceAndLeavesForTh
   ExpectedPanel after_swap(
       {rank_row(kLux, true), rank_row(kAnnie, false), rank_row(kAhri, false), rank_row(kVladimir, false)}, size);
   EXPECT_TRUE(program::wait_until(
-      [&] { return (differing = screen.differing_pixels(after_swap.image, after_swap.box)) == 0; }, 15s))
+      [&] { return (differing = differing_pixels(after_swap.image, after_swap.box)) == 0; }, 15s))
       << differing << " pixels differ after the swap";
 
   // The game starts: the worker leaves champion select for the game.
@@ -231,7 +187,7 @@ TEST(ProgramChampSelect, RanksTheBenchSwapsTheWishedChampionInOnceAndLeavesForTh
   ASSERT_TRUE(program::wait_until([&] { return status_text(status = panel_status()).rfind("对局中 - ", 0) == 0; }, 20s))
       << status.dump();
   EXPECT_TRUE(status["bench_champions"].empty());
-  EXPECT_TRUE(program::wait_until([&] { return !screen.overlay_viewable(); }, 10s)) << "the overlay is hidden";
+  EXPECT_TRUE(program::wait_until([&] { return !overlay_visible(); }, 10s)) << "the overlay is hidden";
   EXPECT_EQ(vorlink->log_text().find("[对局开始]"), std::string::npos);
   EXPECT_EQ(select.swaps().size(), 1u);
   EXPECT_TRUE(vorlink->running());

@@ -31,7 +31,10 @@ class ProgramFolder {
   explicit ProgramFolder(const fs::path& loader) {
     const fs::path exe = win32_fakes::windows_path(VORLINK_EXE);
     const fs::path source = win32_fakes::windows_path(VORLINK_SOURCE_DIR);
-    fs::copy_file(exe, folder_.path() / "VorlinkTolvyHelper.exe");
+    // A link where the file system allows one: the executable is large.
+    std::error_code no_link;
+    fs::create_hard_link(exe, folder_.path() / "VorlinkTolvyHelper.exe", no_link);
+    if (no_link) fs::copy_file(exe, folder_.path() / "VorlinkTolvyHelper.exe");
     fs::copy_file(source / "resources" / "config.json", folder_.path() / "config.json");
     fs::copy(source / "data", folder_.path() / "data", fs::copy_options::recursive);
     if (!loader.empty()) fs::copy_file(loader, folder_.path() / "WebView2Loader.dll");
@@ -257,6 +260,8 @@ TEST(ProgramWithWebViews, MakesBothViewsOnThePanelPagesThenFollowsTheWorker) {
 // exit code 0, creating nothing; the first shows its hidden main window again.
 TEST(ProgramWithWebViews, ASecondCopyAsksTheFirstToShowItsWindowAndEnds) {
   ProgramFolder first_folder(standin_loader());
+  // Made first, removed last: its executable shares the running first copy's file.
+  ProgramFolder second_folder{fs::path()};
   const fs::path calls = first_folder.path() / "calls.txt";
   set_env(L"VORLINK_STANDIN_WEBVIEW2", L"works");
   set_env(L"VORLINK_STANDIN_WEBVIEW2_LOG", calls.wstring());
@@ -284,7 +289,6 @@ TEST(ProgramWithWebViews, ASecondCopyAsksTheFirstToShowItsWindowAndEnds) {
   // The window hides before its page is told: wait for both.
   ASSERT_TRUE(eventually([&] { return read_lines(calls).back() == "view 1 visible 0"; }));
 
-  ProgramFolder second_folder{fs::path()};
   Process second(second_folder);
   ASSERT_TRUE(second.started()) << GetLastError();
   const auto code = second.wait_exit(20000);

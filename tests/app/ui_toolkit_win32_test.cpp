@@ -210,6 +210,16 @@ TEST_F(Win32Ui, HidingTheHudHidesItsPage) {
   EXPECT_TRUE(IsWindowVisible(main));
 }
 
+TEST_F(Win32Ui, AMinimizedWindowsPageIsHiddenUntilTheShowEventRestoresIt) {
+  ShowWindow(main, SW_SHOWMINIMIZED);
+  ASSERT_TRUE(IsIconic(main));
+  EXPECT_EQ(lines_of_view(calls(), 1).back(), "visible 0");
+  run({UiEvent::show_main_window()});
+  EXPECT_FALSE(IsIconic(main));
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_EQ(lines_of_view(calls(), 1).back(), "visible 1");
+}
+
 // The HUD over a plain full-screen window standing in for the game (the
 // overlay tests' game window): the game keeps the focus and receives the
 // clicks made on the HUD.
