@@ -23,3 +23,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS="suppressions=$PWD/too
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
 echo "== Windows build and its tests under Wine =="
 tools/test-win32.sh build/win32
+echo "== fuzz targets, 20 s each =="
+FUZZ_JOBS="$jobs" tools/fuzz.sh 20

@@ -16,65 +16,18 @@ command -v wrk >/dev/null || missing+=(wrk)
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx-light)
 command -v curl >/dev/null || missing+=(curl)
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "missing: ${missing[*]}; install with: sudo apt-get install ${missing[*]}" >&2
+  echo "missing: ${missing[*]}; install with: tools/install-deps.sh" >&2
   exit 2
 fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. "$root/bench/web_panel/servers.sh"
 
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j"$(nproc)" --target web_panel_bench_server; } >"/tmp/web_panel_bench_build.log" 2>&1; then
+       cmake --build "$build" -j4 --target web_panel_bench_server; } >"/tmp/web_panel_bench_build.log" 2>&1; then
   echo "build failed; see /tmp/web_panel_bench_build.log" >&2
   exit 1
 fi
 
-work=$(mktemp -d)
-chmod 755 "$work"  # nginx workers may run as another user
-server_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/bench/web_panel/web_panel_bench_server" 0 >"$work/port" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-panel_port=$(cat "$work/port")
-
-mkdir -p "$work/www/api" "$work/logs" "$work/tmp"
-curl -sf "http://127.0.0.1:$panel_port/api/status" -o "$work/www/api/status"
-nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-worker_processes auto;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
-  keepalive_timeout 0;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    default_type "application/json; charset=utf-8";
-    add_header Cache-Control no-cache;
-  }
-}
-CONF
-"$nginx_bin" -p "$work" -c "$work/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nginx_port/api/status" -o /dev/null && break; sleep 0.1; done
-cmp -s <(curl -sf "http://127.0.0.1:$nginx_port/api/status") "$work/www/api/status" || {
-  echo "nginx does not serve the same bytes" >&2
-  exit 1
-}
+start_servers "$build" auto
 
 # Prints "rate failures" for one wrk run.
 load() {
@@ -91,7 +44,7 @@ read -r panel_rate panel_failed < <(load "http://127.0.0.1:$panel_port/api/statu
 read -r nginx_rate nginx_failed < <(load "http://127.0.0.1:$nginx_port/api/status")
 ratio=$(awk -v a="$panel_rate" -v b="$nginx_rate" 'BEGIN { printf "%.2f", a / b }')
 
-printf 'body: %s bytes, %s threads, %s connections, %ss each\n' "$(stat -c %s "$work/www/api/status")" \
+printf 'body: %s bytes, %s threads, %s connections, %ss each\n' "$(stat -c %s "$work/status.json")" \
   "$threads" "$connections" "$seconds"
 printf 'panel /api/status: %10.0f req/s, %s failed\n' "$panel_rate" "$panel_failed"
 printf 'nginx static file: %10.0f req/s, %s failed\n' "$nginx_rate" "$nginx_failed"

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
   web_panel::ServerOptions options;
   options.port = static_cast<uint16_t>(argc > 1 ? std::atoi(argv[1]) : 0);
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
-  options.max_connections = 256;
   auto [sender, receiver] = tray::command_channel();
   auto started = web_panel::WebPanelHandle::start(web_panel::PanelServices{nullptr, nullptr, nullptr, sender},
                                                   web_panel::bench::sample_status(), options);

@@ -21,4 +21,13 @@ Listener& Listener::operator=(Listener&& other) noexcept {
   return *this;
 }
 
+Waker& Waker::operator=(Waker&& other) noexcept {
+  if (this != &other) {
+    close();
+    read_ = std::exchange(other.read_, kInvalid);
+    write_ = std::exchange(other.write_, kInvalid);
+  }
+  return *this;
+}
+
 }  // namespace platform

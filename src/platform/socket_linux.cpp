@@ -1,5 +1,6 @@
 #include "platform/socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -7,9 +8,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -49,6 +52,16 @@ std::ptrdiff_t Socket::receive_some(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::recv(fd_of(handle_), buffer, capacity, 0);
     if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+std::ptrdiff_t Socket::receive_now(char* buffer, std::size_t capacity) {
+  if (!valid()) return -1;
+  for (;;) {
+    const ssize_t got = ::recv(fd_of(handle_), buffer, capacity, MSG_DONTWAIT);
+    if (got >= 0) return got;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return kNothingYet;
     if (errno != EINTR) return -1;
   }
 }
@@ -104,6 +117,21 @@ base::Result<Socket> Listener::accept() {
   }
 }
 
+base::Result<std::optional<Socket>> Listener::accept_waiting() {
+  if (!valid()) return base::err("接受连接失败: 未在监听");
+  // Only this call reads the flag: the blocking accept() waits in accept4 itself.
+  const int flags = fcntl(fd_of(handle_), F_GETFL, 0);
+  if (!(flags & O_NONBLOCK)) fcntl(fd_of(handle_), F_SETFL, flags | O_NONBLOCK);
+  for (;;) {
+    const int fd = ::accept4(fd_of(handle_), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return std::optional<Socket>(Socket(fd));
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Socket>();
+    // A connection that was reset while it waited: take the next one.
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    return base::err("接受连接失败: " + cause());
+  }
+}
+
 void Listener::close() {
   if (valid()) {
     ::close(fd_of(handle_));
@@ -130,6 +158,63 @@ base::Result<Socket> connect_loopback(uint16_t port, std::chrono::milliseconds t
   }
   fcntl(fd, F_SETFL, flags);
   return socket;
+}
+
+int poll_readable(std::span<PollEntry> entries, std::chrono::milliseconds timeout) {
+  thread_local std::vector<pollfd> waiting;
+  waiting.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    waiting[i] = pollfd{fd_of(entries[i].handle), POLLIN, 0};
+  }
+  const int limit = timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+  const int ready = ::poll(waiting.data(), waiting.size(), limit);
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  int marked = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].readable = (waiting[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    marked += entries[i].readable ? 1 : 0;
+  }
+  return marked;
+}
+
+base::Result<Waker> Waker::create() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return base::err("创建唤醒管道失败: " + cause());
+  Waker waker;
+  waker.read_ = ends[0];
+  waker.write_ = ends[1];
+  return waker;
+}
+
+void Waker::wake() {
+  if (write_ == kInvalid) return;
+  const char byte = 1;
+  // A full pipe is already readable, which is all a wake needs.
+  while (::write(fd_of(write_), &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void Waker::clear() {
+  if (read_ == kInvalid) return;
+  char scratch[256];
+  while (::read(fd_of(read_), scratch, sizeof scratch) > 0) {
+  }
+}
+
+void Waker::close() {
+  if (read_ != kInvalid) ::close(fd_of(std::exchange(read_, kInvalid)));
+  if (write_ != kInvalid) ::close(fd_of(std::exchange(write_, kInvalid)));
+}
+
+std::size_t raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? static_cast<std::size_t>(1) << 20 : static_cast<std::size_t>(limit.rlim_cur);
 }
 
 }  // namespace platform

@@ -4,9 +4,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/socket.h"
 #include "platform/wide_text_win32.h"
@@ -70,6 +72,29 @@ std::ptrdiff_t Socket::receive_some(char* buffer, std::size_t capacity) {
   }
 }
 
+std::ptrdiff_t Socket::receive_now(char* buffer, std::size_t capacity) {
+  if (!valid()) return -1;
+  // Winsock has no per-call flag for this: the socket is non-blocking for
+  // the one call only.
+  const SOCKET socket = socket_of(handle_);
+  if (!set_blocking(socket, false)) return -1;
+  const int length = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
+  std::ptrdiff_t result;
+  for (;;) {
+    const int got = ::recv(socket, buffer, length, 0);
+    if (got >= 0) {
+      result = got;
+      break;
+    }
+    const int error = WSAGetLastError();
+    if (error == WSAEINTR) continue;
+    result = error == WSAEWOULDBLOCK ? kNothingYet : -1;
+    break;
+  }
+  set_blocking(socket, true);
+  return result;
+}
+
 bool Socket::send_all(std::string_view bytes) {
   if (!valid()) return false;
   while (!bytes.empty()) {
@@ -122,6 +147,27 @@ base::Result<Socket> Listener::accept() {
   }
 }
 
+base::Result<std::optional<Socket>> Listener::accept_waiting() {
+  if (!valid()) return base::err("接受连接失败: 未在监听");
+  const SOCKET listener = socket_of(handle_);
+  if (!set_blocking(listener, false)) return base::err("接受连接失败: " + cause());
+  for (;;) {
+    const SOCKET socket = ::accept(listener, nullptr, nullptr);
+    if (socket != INVALID_SOCKET) {
+      // An accepted socket inherits the listener's non-blocking mode.
+      set_blocking(socket, true);
+      SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+      set_blocking(listener, true);
+      return std::optional<Socket>(Socket(handle_of(socket)));
+    }
+    const int error = WSAGetLastError();
+    if (error == WSAEINTR || error == WSAECONNRESET) continue;
+    set_blocking(listener, true);
+    if (error == WSAEWOULDBLOCK) return std::optional<Socket>();
+    return base::err("接受连接失败: " + system_error_text(static_cast<unsigned long>(error)));
+  }
+}
+
 void Listener::close() {
   if (valid()) {
     ::closesocket(socket_of(handle_));
@@ -158,5 +204,68 @@ base::Result<Socket> connect_loopback(uint16_t port, std::chrono::milliseconds t
   set_blocking(raw, true);
   return socket;
 }
+
+int poll_readable(std::span<PollEntry> entries, std::chrono::milliseconds timeout) {
+  thread_local std::vector<WSAPOLLFD> waiting;
+  waiting.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    waiting[i] = WSAPOLLFD{socket_of(entries[i].handle), POLLRDNORM, 0};
+  }
+  const INT limit = timeout.count() < 0 ? -1 : static_cast<INT>(std::min<long long>(timeout.count(), 1 << 30));
+  if (waiting.empty()) {
+    Sleep(limit < 0 ? INFINITE : static_cast<DWORD>(limit));
+    return 0;
+  }
+  const int ready = WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()), limit);
+  if (ready == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? 0 : -1;
+  int marked = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].readable = (waiting[i].revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    marked += entries[i].readable ? 1 : 0;
+  }
+  return marked;
+}
+
+// A UDP socket connected to itself: a byte sent to it makes it readable,
+// which WSAPoll can watch beside the TCP sockets (it cannot watch a pipe or an event).
+base::Result<Waker> Waker::create() {
+  if (!start_winsock()) return base::err("创建唤醒套接字失败: " + cause());
+  const SOCKET socket = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (socket == INVALID_SOCKET) return base::err("创建唤醒套接字失败: " + cause());
+  sockaddr_in address = loopback(0);
+  int length = sizeof address;
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !set_blocking(socket, false)) {
+    std::string why = cause();
+    ::closesocket(socket);
+    return base::err("创建唤醒套接字失败: " + why);
+  }
+  Waker waker;
+  waker.read_ = handle_of(socket);
+  waker.write_ = handle_of(socket);
+  return waker;
+}
+
+void Waker::wake() {
+  if (write_ == kInvalid) return;
+  const char byte = 1;
+  ::send(socket_of(write_), &byte, 1, 0);  // a full queue is already readable
+}
+
+void Waker::clear() {
+  if (read_ == kInvalid) return;
+  char scratch[64];
+  while (::recv(socket_of(read_), scratch, sizeof scratch, 0) > 0) {
+  }
+}
+
+void Waker::close() {
+  if (read_ != kInvalid) ::closesocket(socket_of(read_));
+  read_ = kInvalid;
+  write_ = kInvalid;
+}
+
+std::size_t raise_descriptor_limit() { return 16384; }
 
 }  // namespace platform

@@ -63,10 +63,14 @@ struct ServerOptions {
   // Where icon_map.json is looked for; by default the working directory's
   // data folder, then the executable's.
   std::optional<std::vector<std::filesystem::path>> icon_map_candidates;
-  // Connections beyond this many live ones are closed at once, so idle
-  // connections cannot use up the program's threads.
-  size_t max_connections = 64;
-  // A silent or stalled peer gives up its thread after this long.
+  // Threads serving complete requests at once; further complete requests
+  // wait for one. Connections still sending their request take no thread.
+  size_t max_handlers = 64;
+  // Connections held open at once; beyond it the oldest are closed first.
+  // None: near the descriptor limit, which start raises to its hard limit.
+  std::optional<size_t> max_open;
+  // The whole request head must arrive within this long (a silent peer is
+  // closed, a stalled one answered 400); each send of a reply gets as long.
   std::chrono::milliseconds io_timeout{5000};
   SiteTargets site_targets = default_site_targets();
   // Hands an address to the system's default handler (browser, mail program)

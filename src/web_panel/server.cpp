@@ -1,11 +1,10 @@
 #include "web_panel/server.h"
 
-#include <atomic>
 #include <chrono>
-#include <system_error>
-#include <thread>
+#include <tuple>
 
 #include "base/thread.h"
+#include "web_panel/connection_loop.h"
 #include "web_panel/embedded.h"
 #include "web_panel/handlers.h"
 #include "web_panel/reply.h"
@@ -33,61 +32,6 @@ void drain_and_close(platform::Socket& conn) {
     total += static_cast<size_t>(got);
   }
   conn.close();
-}
-
-// Counts the live connection threads of one server.
-class LiveSlot {
- public:
-  explicit LiveSlot(std::shared_ptr<std::atomic<size_t>> live) : live_(std::move(live)) {}
-  LiveSlot(const LiveSlot&) = delete;
-  LiveSlot& operator=(const LiveSlot&) = delete;
-  ~LiveSlot() { live_->fetch_sub(1); }
-
- private:
-  std::shared_ptr<std::atomic<size_t>> live_;
-};
-
-struct AcceptState {
-  platform::Listener listener;
-  ConnContext base;  // everything but the database, which is taken per connection
-  ServerOptions options;
-  std::shared_ptr<std::atomic<size_t>> live = std::make_shared<std::atomic<size_t>>(0);
-};
-
-void start_connection(AcceptState& state, platform::Socket conn) {
-  if (state.live->fetch_add(1) >= state.options.max_connections) {
-    state.live->fetch_sub(1);
-    return;  // closed by the socket's destructor
-  }
-  conn.set_timeouts(state.options.io_timeout, state.options.io_timeout);
-  ConnContext ctx = state.base;
-  ctx.db = ctx.cells.db->current();
-  auto slot = std::make_shared<LiveSlot>(state.live);
-  try {
-    std::thread worker([conn = std::move(conn), ctx = std::move(ctx), slot]() mutable {
-      try {
-        handle_conn(std::move(conn), ctx);
-      } catch (...) {
-        base::report_failure(base::describe_current_exception());
-      }
-    });
-    worker.detach();
-  } catch (const std::system_error&) {
-    // No thread for this one: the connection is closed unanswered and the
-    // server goes on with the next.
-  }
-}
-
-[[noreturn]] void accept_loop(AcceptState& state) {
-  for (;;) {
-    auto conn = state.listener.accept();
-    if (!conn) {
-      // Out of descriptors and similar: give the system a moment instead of spinning.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      continue;
-    }
-    start_connection(state, std::move(*conn));
-  }
 }
 
 }  // namespace
@@ -154,13 +98,19 @@ HeadRead read_head(platform::Socket& conn, std::chrono::milliseconds limit) {
   return read;
 }
 
-void answer_head(platform::Socket conn, const HeadRead& head, const ConnContext& ctx) {
+void write_refusal(platform::Socket& conn, HeadRead::Outcome outcome) {
+  if (outcome == HeadRead::Unfinished) {
+    write_response(conn, "400 Bad Request", kText, "Bad Request");
+  } else if (outcome == HeadRead::TooLarge) {
+    write_response(conn, "431 Request Header Fields Too Large", kText, "Request Header Fields Too Large");
+  }
+}
+
+void respond_to_head(platform::Socket& conn, const HeadRead& head, const ConnContext& ctx) {
   if (head.outcome == HeadRead::Silent) return;  // closed unanswered
   conn.set_timeouts(ctx.io_timeout, ctx.io_timeout);
-  if (head.outcome == HeadRead::Unfinished) {
-    write_response(conn, "400 Bad Request", kText, "Bad Request");
-  } else if (head.outcome == HeadRead::TooLarge) {
-    write_response(conn, "431 Request Header Fields Too Large", kText, "Request Header Fields Too Large");
+  if (head.outcome != HeadRead::Complete) {
+    write_refusal(conn, head.outcome);
   } else {
     const std::string request = utf8_lossy(head.bytes);
     const std::string target = request_target(request);
@@ -173,7 +123,11 @@ void answer_head(platform::Socket conn, const HeadRead& head, const ConnContext&
       write_not_found(conn);
     }
   }
-  drain_and_close(conn);
+}
+
+void answer_head(platform::Socket conn, const HeadRead& head, const ConnContext& ctx) {
+  respond_to_head(conn, head, ctx);
+  if (head.outcome != HeadRead::Silent) drain_and_close(conn);
 }
 
 void handle_conn(platform::Socket conn, const ConnContext& ctx) {
@@ -205,20 +159,28 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
     preload(*icons, std::move(*maps));
   }
 
+  LoopLimits limits;
+  limits.max_handlers = options.max_handlers;
+  const size_t near_descriptor_limit = default_max_open();  // raises the limit in any case
+  limits.max_open = options.max_open.value_or(near_descriptor_limit);
   auto listener = platform::Listener::bind_loopback(options.port);
-  if (!listener) return std::make_shared<WebPanelHandle>(std::move(cells), std::nullopt);
+  // Without its waker the loop could not take answered connections back:
+  // like a port that is taken, the panel then has no server.
+  auto waker = platform::Waker::create();
+  if (!listener || !waker) return std::make_shared<WebPanelHandle>(std::move(cells), std::nullopt);
   const uint16_t port = listener->port();
 
-  auto state = std::make_shared<AcceptState>();
-  state->listener = std::move(*listener);
-  state->base = ConnContext{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
-                            std::move(icons), std::move(services.commands), port, options.io_timeout,
-                            std::make_shared<const SiteTargets>(options.site_targets),
-                            options.open_address};
-  state->base.outside = std::make_shared<const OutsideSources>(options.outside);
-  state->options = std::move(options);
-  // Without its accept thread the panel would name a port nobody serves.
-  if (!base::spawn_detached("web_accept", [state] { accept_loop(*state); })) {
+  ConnContext base{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
+                   std::move(icons), std::move(services.commands), port, options.io_timeout,
+                   std::make_shared<const SiteTargets>(options.site_targets), options.open_address};
+  base.outside = std::make_shared<const OutsideSources>(options.outside);
+  auto parts = std::make_shared<std::tuple<platform::Listener, platform::Waker, ConnContext>>(
+      std::move(*listener), std::move(*waker), std::move(base));
+  // Without its loop thread the panel would name a port nobody serves.
+  if (!base::spawn_detached("web_accept", [parts, limits] {
+        auto& [loop_listener, loop_waker, loop_base] = *parts;
+        run_connection_loop(std::move(loop_listener), std::move(loop_waker), std::move(loop_base), limits);
+      })) {
     return base::err("failed to spawn thread");
   }
   return std::make_shared<WebPanelHandle>(std::move(cells), port);

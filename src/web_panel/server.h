@@ -45,11 +45,18 @@ HeadRead read_head(platform::Socket& conn, std::chrono::milliseconds limit);
 
 // Checks and routes a complete head and sends its one reply, or answers an
 // unfinished head "400 Bad Request" and one too large "431"; a silent peer
-// gets no reply. Nothing acts on a head that is not complete. Closes the
-// connection.
+// gets no reply. Nothing acts on a head that is not complete. The connection
+// stays open for its caller to drain and close.
+void respond_to_head(platform::Socket& conn, const HeadRead& head, const ConnContext& ctx);
+// The reply to an unfinished or too large head; nothing for the other outcomes.
+void write_refusal(platform::Socket& conn, HeadRead::Outcome outcome);
+
+// respond_to_head, then reads what the peer still sends for a short while and
+// closes the connection.
 void answer_head(platform::Socket conn, const HeadRead& head, const ConnContext& ctx);
 
-// Reads one request head, sends one reply and closes the connection.
+// Reads one request head, sends one reply and closes the connection, all on
+// the calling thread (the server itself gathers heads in its connection loop).
 void handle_conn(platform::Socket conn, const ConnContext& ctx);
 
 // False for requests another site makes through the user's browser: a Host

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -100,6 +101,67 @@ TEST(Listener, ConnectToAClosedPortFails) {
   }
   // Windows retries a refused connection for about two seconds; the limit cuts that short.
   EXPECT_FALSE(connect_loopback(port, milliseconds(500)));
+}
+
+// Waits (generously) until poll_readable marks entry `index`.
+bool becomes_readable(std::vector<PollEntry>& entries, size_t index) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (poll_readable(entries, milliseconds(100)) > 0 && entries[index].readable) return true;
+  }
+  return false;
+}
+
+TEST(Readiness, PollMarksWaitingConnectionsBytesEndsAndWakes) {
+  auto listener = Listener::bind_loopback(0);
+  ASSERT_TRUE(listener) << listener.error();
+  auto none = listener->accept_waiting();
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->has_value());
+
+  auto waker = Waker::create();
+  ASSERT_TRUE(waker) << waker.error();
+  std::vector<PollEntry> entries{{listener->handle()}, {waker->handle()}};
+  // Nothing to read anywhere: the wait runs out.
+  EXPECT_EQ(poll_readable(entries, milliseconds(30)), 0);
+
+  auto client = connect_loopback(listener->port(), milliseconds(2000));
+  ASSERT_TRUE(client) << client.error();
+  ASSERT_TRUE(becomes_readable(entries, 0));
+  auto accepted = listener->accept_waiting();
+  ASSERT_TRUE(accepted && accepted->has_value());
+  Socket server = std::move(**accepted);
+
+  // An accepted connection blocks as accept()'s do; receive_now never waits.
+  char buffer[16];
+  EXPECT_EQ(server.receive_now(buffer, sizeof buffer), Socket::kNothingYet);
+  entries.push_back({server.handle()});
+  EXPECT_EQ(poll_readable(entries, milliseconds(30)), 0);
+  ASSERT_TRUE(client->send_all("hi"));
+  ASSERT_TRUE(becomes_readable(entries, 2));
+  EXPECT_EQ(server.receive_now(buffer, sizeof buffer), 2);
+  client->shutdown_send();
+  ASSERT_TRUE(becomes_readable(entries, 2));
+  EXPECT_EQ(server.receive_now(buffer, sizeof buffer), 0);
+  entries.pop_back();
+
+  // A wake from another thread ends a wait without limit, and stays until cleared.
+  std::thread waking([&] { waker->wake(); });
+  EXPECT_EQ(poll_readable(entries, milliseconds(-1)), 1);
+  EXPECT_TRUE(entries[1].readable);
+  waking.join();
+  waker->wake();
+  EXPECT_EQ(poll_readable(entries, milliseconds(0)), 1);
+  waker->clear();
+  EXPECT_EQ(poll_readable(entries, milliseconds(0)), 0);
+  server.set_timeouts(milliseconds(2000), milliseconds(2000));
+  EXPECT_TRUE(server.send_all("still blocking"));
+}
+
+TEST(Readiness, DescriptorLimitIsRaisedAndReported) {
+  const size_t limit = raise_descriptor_limit();
+  EXPECT_GE(limit, 256u);
+  EXPECT_EQ(raise_descriptor_limit(), limit);
 }
 
 }  // namespace

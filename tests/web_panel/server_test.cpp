@@ -529,45 +529,37 @@ TEST(PanelServerStart, TakenPortLeavesAWorkingHandleWithoutServer) {
   EXPECT_EQ(handle->cells().status->value.recent_logs.size(), 1u);
 }
 
-TEST(PanelServerStart, IdleConnectionsBeyondTheCapAreClosedAndTheServerRecovers) {
+TEST(PanelServerStart, ConnectionsBeyondTheBoundCloseTheOldestAndRequestsGoOnAtOnce) {
   ServerOptions options;
   options.port = 0;
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
-  options.max_connections = 3;
-  options.io_timeout = std::chrono::milliseconds(1500);
+  options.max_open = 3;
+  options.io_timeout = std::chrono::milliseconds(20000);
   auto [sender, receiver] = tray::command_channel();
   auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();
   ASSERT_TRUE(handle->port());
   const uint16_t port = *handle->port();
 
-  const auto opened = std::chrono::steady_clock::now();
+  // Connections are accepted in the order they were made; each request
+  // below opens one more, which the bound counts too.
   std::vector<platform::Socket> idle;
   for (int i = 0; i < 6; ++i) {
     auto conn = platform::connect_loopback(port, std::chrono::milliseconds(2000));
     ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->send_all("G"));
     idle.push_back(std::move(*conn));
+    EXPECT_EQ(get(port, "/api/hud").body, "null") << i;
   }
   char byte;
-  // Connections are accepted in order: those above the cap are closed without
-  // waiting for their time-out ...
-  for (size_t i = 3; i < idle.size(); ++i) {
-    idle[i].set_timeouts(std::chrono::milliseconds(1000), std::chrono::milliseconds(1000));
+  // The oldest were closed unanswered to make room for the newer ones ...
+  for (size_t i = 0; i < 4; ++i) {
+    idle[i].set_timeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
     EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
   }
-  // ... while the first three still hold their threads.
-  for (size_t i = 0; i < 3; ++i) {
-    idle[i].set_timeouts(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
-    EXPECT_EQ(idle[i].receive_some(&byte, 1), -1) << i;
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - opened, options.io_timeout);
-
-  // Once the idle ones have timed out, requests are answered again.
-  std::this_thread::sleep_until(opened + options.io_timeout + std::chrono::milliseconds(300));
-  EXPECT_EQ(get(port, "/api/hud").body, "null");
-  for (size_t i = 0; i < 3; ++i) {
-    idle[i].set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
-    EXPECT_EQ(idle[i].receive_some(&byte, 1), 0) << i;
-  }
+  // ... the newest is still held, its head still welcome.
+  ASSERT_TRUE(idle[5].send_all("ET /api/hud HTTP/1.1\r\n\r\n"));
+  idle[5].set_timeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000));
+  EXPECT_EQ(testing::split_reply(testing::read_to_end(idle[5])).body, "null");
 }
 
 TEST(PanelServerStart, HeadNotEndedInTimeIsRefusedEvenWhileBytesKeepComing) {
@@ -595,7 +587,7 @@ TEST(PanelServerStart, PeerStillSendingAfterItsReplyGivesUpItsConnectionSoon) {
   ServerOptions options;
   options.port = 0;
   options.icon_map_candidates = std::vector<std::filesystem::path>{};
-  options.max_connections = 1;
+  options.max_handlers = 1;
   options.io_timeout = std::chrono::milliseconds(10000);
   auto [sender, receiver] = tray::command_channel();
   auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, AppStatusDto{}, options).value();

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# "/api/status" answer times of the panel server while it holds a flood of
+# idle and slow connections, beside nginx serving the same bytes in the same
+# run under the same flood. Target: the panel's 99th percentile under 100 ms
+# in every row, no failed request.
+#
+# usage: bench/web_panel/flood.sh [build-dir] [requests-per-row]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/bench}
+requests=${2:-600}
+. "$root/bench/web_panel/servers.sh"
+
+missing=()
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx-light)
+command -v curl >/dev/null || missing+=(curl)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "missing: ${missing[*]}; install with: tools/install-deps.sh" >&2
+  exit 2
+fi
+
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j4 --target web_panel_bench_server web_panel_flood_latency; } \
+     >"/tmp/web_panel_flood_build.log" 2>&1; then
+  echo "build failed; see /tmp/web_panel_flood_build.log" >&2
+  exit 1
+fi
+
+# The flood and the servers each hold thousands of descriptors.
+ulimit -n "$(ulimit -Hn)"
+start_servers "$build"
+
+client="$build/bench/web_panel/web_panel_flood_latency"
+verdict=PASS
+printf 'body: %s bytes, %s requests per row, one at a time; times in ms\n' "$(stat -c %s "$work/status.json")" "$requests"
+printf '%-24s %-6s %8s %8s %8s %7s %9s\n' "held" "server" "median" "p99" "worst" "failed" "reopened"
+for row in "0 0" "2000 0" "0 200" "2000 200"; do
+  read -r idle slow <<<"$row"
+  label="$idle idle, $slow slow"
+  read -r p_med p_99 p_max p_fail p_re < <("$client" "$panel_port" "$idle" "$slow" "$requests")
+  read -r n_med n_99 n_max n_fail n_re < <("$client" "$nginx_port" "$idle" "$slow" "$requests")
+  printf '%-24s %-6s %8s %8s %8s %7s %9s\n' "$label" panel "$p_med" "$p_99" "$p_max" "$p_fail" "$p_re"
+  printf '%-24s %-6s %8s %8s %8s %7s %9s\n' "" nginx "$n_med" "$n_99" "$n_max" "$n_fail" "$n_re"
+  if ! awk -v p="$p_99" 'BEGIN { exit !(p < 100) }' || [ "$p_fail" != 0 ]; then verdict=FAIL; fi
+done
+echo "target: panel p99 < 100 ms in every row, no failed request"
+echo "$verdict"
+[ "$verdict" = PASS ]
