@@ -36,6 +36,15 @@ Key make_key() {
   return key;
 }
 
+// The CA signs with RSA: Wine's certificate chain engine now and then finds a
+// valid ECDSA certificate signature invalid (CERT_TRUST_IS_NOT_SIGNATURE_VALID
+// for one certificate of a run, a different one the next run).
+Key make_ca_key() {
+  Key key(EVP_RSA_gen(2048));
+  require(key != nullptr, "CA key generation");
+  return key;
+}
+
 bool is_ipv4(const std::string& host) {
   if (host.empty()) return false;
   for (char c : host) {
@@ -121,7 +130,7 @@ struct TestCa::State {
 };
 
 TestCa::TestCa() : state_(std::make_unique<State>()) {
-  state_->key = make_key();
+  state_->key = make_ca_key();
   state_->cert = make_cert("Vorlink Test CA", state_->key.get(), nullptr, state_->key.get(), true, "");
   state_->pem = to_pem(state_->cert.get());
   char path[] = "/tmp/vorlink-test-ca-XXXXXX";
