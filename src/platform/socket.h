@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 
@@ -99,6 +100,33 @@ struct PollEntry {
 // negative timeout waits without limit); marks the readable entries and gives
 // how many there are, 0 on time-out or interruption, -1 on an error.
 int poll_readable(std::span<PollEntry> entries, std::chrono::milliseconds timeout);
+
+// Sockets watched for reading over many waits, each registered once, so a
+// wait costs what is ready rather than what is watched (epoll on Linux;
+// WSAPoll over the kept set on Windows).
+class ReadinessSet {
+ public:
+  ReadinessSet() = default;
+  ReadinessSet(const ReadinessSet&) = delete;
+  ReadinessSet& operator=(const ReadinessSet&) = delete;
+  ReadinessSet(ReadinessSet&& other) noexcept;
+  ReadinessSet& operator=(ReadinessSet&& other) noexcept;
+  ~ReadinessSet();
+
+  static base::Result<ReadinessSet> create();
+  // Watches `handle` until remove(); a wait names it by `token`.
+  bool add(std::intptr_t handle, std::uint64_t token);
+  // Before the handle is closed.
+  void remove(std::intptr_t handle);
+  // Waits as poll_readable does, then gives the tokens of the readable
+  // handles in `ready` (emptied first): their count, 0 on time-out or
+  // interruption, -1 on an error.
+  int wait(std::vector<std::uint64_t>& ready, std::chrono::milliseconds timeout);
+
+ private:
+  struct State;
+  State* state_ = nullptr;
+};
 
 // Ends a poll_readable wait from another thread: its handle, watched with the
 // sockets, turns readable on wake() and stays so until clear().

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -175,6 +176,56 @@ int poll_readable(std::span<PollEntry> entries, std::chrono::milliseconds timeou
     marked += entries[i].readable ? 1 : 0;
   }
   return marked;
+}
+
+struct ReadinessSet::State {
+  int epoll = -1;
+  std::vector<epoll_event> events;
+};
+
+ReadinessSet::ReadinessSet(ReadinessSet&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+
+ReadinessSet& ReadinessSet::operator=(ReadinessSet&& other) noexcept {
+  if (this != &other) {
+    this->~ReadinessSet();
+    state_ = std::exchange(other.state_, nullptr);
+  }
+  return *this;
+}
+
+ReadinessSet::~ReadinessSet() {
+  if (!state_) return;
+  ::close(state_->epoll);
+  delete std::exchange(state_, nullptr);
+}
+
+base::Result<ReadinessSet> ReadinessSet::create() {
+  const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll < 0) return base::err("创建就绪等待失败: " + cause());
+  ReadinessSet set;
+  set.state_ = new State{epoll, std::vector<epoll_event>(256)};
+  return set;
+}
+
+bool ReadinessSet::add(std::intptr_t handle, std::uint64_t token) {
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP;
+  event.data.u64 = token;
+  return state_ && ::epoll_ctl(state_->epoll, EPOLL_CTL_ADD, fd_of(handle), &event) == 0;
+}
+
+void ReadinessSet::remove(std::intptr_t handle) {
+  if (state_) ::epoll_ctl(state_->epoll, EPOLL_CTL_DEL, fd_of(handle), nullptr);
+}
+
+int ReadinessSet::wait(std::vector<std::uint64_t>& ready, std::chrono::milliseconds timeout) {
+  ready.clear();
+  if (!state_) return -1;
+  const int limit = timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+  const int count = ::epoll_wait(state_->epoll, state_->events.data(), static_cast<int>(state_->events.size()), limit);
+  if (count < 0) return errno == EINTR ? 0 : -1;
+  for (int i = 0; i < count; ++i) ready.push_back(state_->events[i].data.u64);
+  return count;
 }
 
 base::Result<Waker> Waker::create() {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/socket.h"
@@ -224,6 +225,72 @@ int poll_readable(std::span<PollEntry> entries, std::chrono::milliseconds timeou
     marked += entries[i].readable ? 1 : 0;
   }
   return marked;
+}
+
+struct ReadinessSet::State {
+  std::vector<WSAPOLLFD> watched;
+  std::vector<std::uint64_t> tokens;
+  std::unordered_map<SOCKET, size_t> index;
+};
+
+ReadinessSet::ReadinessSet(ReadinessSet&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+
+ReadinessSet& ReadinessSet::operator=(ReadinessSet&& other) noexcept {
+  if (this != &other) {
+    this->~ReadinessSet();
+    state_ = std::exchange(other.state_, nullptr);
+  }
+  return *this;
+}
+
+ReadinessSet::~ReadinessSet() { delete std::exchange(state_, nullptr); }
+
+base::Result<ReadinessSet> ReadinessSet::create() {
+  if (!start_winsock()) return base::err("创建就绪等待失败: " + cause());
+  ReadinessSet set;
+  set.state_ = new State;
+  return set;
+}
+
+bool ReadinessSet::add(std::intptr_t handle, std::uint64_t token) {
+  if (!state_ || state_->index.contains(socket_of(handle))) return false;
+  state_->index.emplace(socket_of(handle), state_->watched.size());
+  state_->watched.push_back(WSAPOLLFD{socket_of(handle), POLLRDNORM, 0});
+  state_->tokens.push_back(token);
+  return true;
+}
+
+void ReadinessSet::remove(std::intptr_t handle) {
+  if (!state_) return;
+  const auto found = state_->index.find(socket_of(handle));
+  if (found == state_->index.end()) return;
+  const size_t at = found->second;
+  state_->index.erase(found);
+  const size_t last = state_->watched.size() - 1;
+  if (at != last) {
+    state_->watched[at] = state_->watched[last];
+    state_->tokens[at] = state_->tokens[last];
+    state_->index[state_->watched[at].fd] = at;
+  }
+  state_->watched.pop_back();
+  state_->tokens.pop_back();
+}
+
+int ReadinessSet::wait(std::vector<std::uint64_t>& ready, std::chrono::milliseconds timeout) {
+  ready.clear();
+  if (!state_) return -1;
+  const INT limit = timeout.count() < 0 ? -1 : static_cast<INT>(std::min<long long>(timeout.count(), 1 << 30));
+  if (state_->watched.empty()) {
+    Sleep(limit < 0 ? INFINITE : static_cast<DWORD>(limit));
+    return 0;
+  }
+  const int count = WSAPoll(state_->watched.data(), static_cast<ULONG>(state_->watched.size()), limit);
+  if (count == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? 0 : -1;
+  for (size_t i = 0; i < state_->watched.size(); ++i) {
+    if (state_->watched[i].revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) ready.push_back(state_->tokens[i]);
+    state_->watched[i].revents = 0;
+  }
+  return static_cast<int>(ready.size());
 }
 
 // A UDP socket connected to itself: a byte sent to it makes it readable,

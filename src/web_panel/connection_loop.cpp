@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/thread.h"
@@ -101,6 +102,7 @@ void dispatch(const std::shared_ptr<Handlers>& handlers, Job job) {
 // A connection the loop watches: first for its head, then, once answered,
 // for what its peer still sends.
 struct Conn {
+  uint64_t id = 0;
   platform::Socket socket;
   std::string bytes;
   HeadScanner scanner;
@@ -110,47 +112,84 @@ struct Conn {
   size_t drained = 0;
 };
 
+constexpr uint64_t kListenerToken = 0;
+constexpr uint64_t kWakerToken = 1;
+
 class Loop {
  public:
-  Loop(platform::Listener listener, std::shared_ptr<Handlers> handlers, milliseconds head_limit, LoopLimits limits)
-      : listener_(std::move(listener)), handlers_(std::move(handlers)), head_limit_(head_limit), limits_(limits) {}
+  Loop(platform::Listener listener, platform::ReadinessSet set, std::shared_ptr<Handlers> handlers,
+       milliseconds head_limit, LoopLimits limits)
+      : listener_(std::move(listener)),
+        set_(std::move(set)),
+        handlers_(std::move(handlers)),
+        head_limit_(head_limit),
+        limits_(limits) {
+    set_.add(listener_.handle(), kListenerToken);
+    set_.add(handlers_->waker.handle(), kWakerToken);
+  }
 
   void round() {
     const auto now = Clock::now();
     expire(now);
     take_answered(now);
-
-    entries_.clear();
-    watched_.clear();
-    const bool listening = now >= listen_again_;
-    if (listening) entries_.push_back({listener_.handle()});
-    entries_.push_back({handlers_->waker.handle()});
-    const size_t first_conn = entries_.size();
-    std::optional<Clock::time_point> next = listening ? std::nullopt : std::optional(listen_again_);
-    for (auto it = open_.begin(); it != open_.end(); ++it) {
-      entries_.push_back({it->socket.handle()});
-      watched_.push_back(it);
-      if (!next || it->deadline < *next) next = it->deadline;
+    if (resting_ && now >= listen_again_) {
+      resting_ = !set_.add(listener_.handle(), kListenerToken);
+      if (resting_) listen_again_ = now + milliseconds(20);
     }
+
+    // Both lists are in deadline order: every deadline is its start plus one fixed span.
+    std::optional<Clock::time_point> next;
+    const auto consider = [&](Clock::time_point at) {
+      if (!next || at < *next) next = at;
+    };
+    if (!reading_.empty()) consider(reading_.front().deadline);
+    if (!draining_.empty()) consider(draining_.front().deadline);
+    if (resting_) consider(listen_again_);
     const milliseconds timeout =
         next ? std::max(milliseconds(0), std::chrono::ceil<milliseconds>(*next - now)) : milliseconds(-1);
-    if (platform::poll_readable(entries_, timeout) <= 0) return;
+    if (set_.wait(ready_, timeout) <= 0) return;
 
-    if (entries_[first_conn - 1].readable) handlers_->waker.clear();
-    for (size_t i = 0; i < watched_.size(); ++i) {
-      if (entries_[first_conn + i].readable) read(watched_[i]);
+    bool accepting = false;
+    for (const uint64_t token : ready_) {
+      if (token == kListenerToken) {
+        accepting = true;
+      } else if (token == kWakerToken) {
+        handlers_->waker.clear();
+      } else if (const auto found = by_id_.find(token); found != by_id_.end()) {
+        read(found->second);
+      }
     }
     // Unfinished heads hold memory: past the budget the oldest go first.
-    while (buffered_ > limits_.max_buffered && !open_.empty()) close(open_.begin());
-    if (listening && entries_[0].readable) accept_waiting();
+    while (buffered_ > limits_.max_buffered && !reading_.empty()) close(reading_.begin());
+    if (accepting) accept_waiting();
   }
 
  private:
   using Iter = std::list<Conn>::iterator;
 
-  void close(Iter it) {
+  Iter watch(std::list<Conn>& list, Conn conn) {
+    conn.id = next_id_++;
+    list.push_back(std::move(conn));
+    const Iter it = std::prev(list.end());
+    if (!set_.add(it->socket.handle(), it->id)) {
+      list.erase(it);  // cannot be watched: closed at once
+      return list.end();
+    }
+    by_id_.emplace(it->id, it);
+    return it;
+  }
+
+  void forget(Iter it) {
+    set_.remove(it->socket.handle());
+    by_id_.erase(it->id);
     buffered_ -= it->bytes.size();
-    open_.erase(it);
+    it->bytes.clear();
+  }
+
+  void close(Iter it) {
+    const bool draining = it->draining;
+    forget(it);
+    (draining ? draining_ : reading_).erase(it);
   }
 
   // Answers an unfinished or too large head from the loop itself, then drains.
@@ -158,25 +197,21 @@ class Loop {
     it->socket.set_timeouts(kRefusalSendLimit, kRefusalSendLimit);
     write_refusal(it->socket, outcome);
     if (peer_done) return close(it);
-    start_draining(it, Clock::now());
-  }
-
-  void start_draining(Iter it, Clock::time_point now) {
     buffered_ -= it->bytes.size();
     it->bytes = std::string();
     it->db.reset();
     it->draining = true;
-    it->deadline = now + kDrainTime;
+    it->deadline = Clock::now() + kDrainTime;
+    draining_.splice(draining_.end(), reading_, it);
   }
 
   void expire(Clock::time_point now) {
-    for (auto it = open_.begin(); it != open_.end();) {
-      const auto current = it++;
-      if (current->deadline > now) continue;
-      if (current->draining || current->bytes.empty()) {
-        close(current);  // a silent peer gets no reply
+    while (!draining_.empty() && draining_.front().deadline <= now) close(draining_.begin());
+    while (!reading_.empty() && reading_.front().deadline <= now) {
+      if (reading_.front().bytes.empty()) {
+        close(reading_.begin());  // a silent peer gets no reply
       } else {
-        refuse(current, HeadRead::Unfinished, false);
+        refuse(reading_.begin(), HeadRead::Unfinished, false);
       }
     }
   }
@@ -190,8 +225,9 @@ class Loop {
     for (auto& socket : answered) {
       Conn conn;
       conn.socket = std::move(socket);
-      open_.push_back(std::move(conn));
-      start_draining(std::prev(open_.end()), now);
+      conn.draining = true;
+      conn.deadline = now + kDrainTime;
+      watch(draining_, std::move(conn));
     }
   }
 
@@ -210,15 +246,27 @@ class Loop {
     it->bytes.append(scratch_, static_cast<size_t>(got));
     buffered_ += static_cast<size_t>(got);
     if (const auto length = it->scanner.scan(it->bytes)) {
+      buffered_ -= it->bytes.size();
+      set_.remove(it->socket.handle());
+      by_id_.erase(it->id);
       Job job{std::move(it->socket), std::move(it->bytes), std::move(it->db)};
-      buffered_ -= job.head.size();
-      it->bytes.clear();
+      reading_.erase(it);
       job.head.resize(*length);  // what follows the head is drained after the reply
-      open_.erase(it);
       dispatch(handlers_, std::move(job));
       return;
     }
     if (it->bytes.size() == kMaxHeadSize) refuse(it, HeadRead::TooLarge, false);
+  }
+
+  bool close_oldest() {
+    if (!reading_.empty()) {
+      close(reading_.begin());
+    } else if (!draining_.empty()) {
+      close(draining_.begin());
+    } else {
+      return false;
+    }
+    return true;
   }
 
   void accept_waiting() {
@@ -228,9 +276,9 @@ class Loop {
         // Out of descriptors and similar: the oldest connection gives up its
         // descriptor; with none to give, the listener rests a moment instead
         // of waking the loop again at once.
-        if (!open_.empty()) {
-          close(open_.begin());
-        } else {
+        if (!close_oldest()) {
+          set_.remove(listener_.handle());
+          resting_ = true;
           listen_again_ = Clock::now() + milliseconds(20);
         }
         return;
@@ -241,7 +289,7 @@ class Loop {
       conn.socket = std::move(**accepted);
       conn.db = handlers_->base.cells.db->current();
       conn.deadline = Clock::now() + head_limit_;
-      open_.push_back(std::move(conn));
+      watch(reading_, std::move(conn));
     }
   }
 
@@ -253,18 +301,23 @@ class Loop {
       std::lock_guard lock(handlers_->mutex);
       queued = handlers_->waiting.size();
     }
-    while (!open_.empty() && open_.size() + queued + 1 > limits_.max_open) close(open_.begin());
+    while (reading_.size() + draining_.size() + queued + 1 > limits_.max_open && close_oldest()) {
+    }
   }
 
   platform::Listener listener_;
+  platform::ReadinessSet set_;
   std::shared_ptr<Handlers> handlers_;
   milliseconds head_limit_;
   LoopLimits limits_;
-  std::list<Conn> open_;  // oldest first
-  size_t buffered_ = 0;   // bytes of unfinished heads in `open_`
+  std::list<Conn> reading_;   // waiting for their heads, oldest (and first to time out) first
+  std::list<Conn> draining_;  // answered, read a little longer, first to time out first
+  std::unordered_map<uint64_t, Iter> by_id_;
+  uint64_t next_id_ = 2;
+  size_t buffered_ = 0;  // bytes of unfinished heads in `reading_`
+  bool resting_ = false;
   Clock::time_point listen_again_{};
-  std::vector<platform::PollEntry> entries_;
-  std::vector<Iter> watched_;
+  std::vector<uint64_t> ready_;
   char scratch_[16 * 1024];
 };
 
@@ -280,13 +333,14 @@ size_t default_max_open() {
   return std::clamp<size_t>(bound, 16, 65536);
 }
 
-void run_connection_loop(platform::Listener listener, platform::Waker waker, ConnContext base, LoopLimits limits) {
+void run_connection_loop(platform::Listener listener, platform::ReadinessSet set, platform::Waker waker,
+                         ConnContext base, LoopLimits limits) {
   auto handlers = std::make_shared<Handlers>();
   handlers->waker = std::move(waker);
   const milliseconds head_limit = base.io_timeout;
   handlers->base = std::move(base);
   handlers->max_handlers = std::max<size_t>(limits.max_handlers, 1);
-  Loop loop(std::move(listener), handlers, head_limit, limits);
+  Loop loop(std::move(listener), std::move(set), handlers, head_limit, limits);
   for (;;) {
     try {
       loop.round();

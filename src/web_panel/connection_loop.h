@@ -26,7 +26,7 @@ size_t default_max_open();
 
 // Serves the listener for the life of the program. `base` is what every
 // connection is handed, except the database, which is taken at accept time.
-[[noreturn]] void run_connection_loop(platform::Listener listener, platform::Waker waker, ConnContext base,
-                                      LoopLimits limits);
+[[noreturn]] void run_connection_loop(platform::Listener listener, platform::ReadinessSet set,
+                                      platform::Waker waker, ConnContext base, LoopLimits limits);
 
 }  // namespace web_panel

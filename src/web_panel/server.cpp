@@ -164,22 +164,25 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
   const size_t near_descriptor_limit = default_max_open();  // raises the limit in any case
   limits.max_open = options.max_open.value_or(near_descriptor_limit);
   auto listener = platform::Listener::bind_loopback(options.port);
-  // Without its waker the loop could not take answered connections back:
-  // like a port that is taken, the panel then has no server.
+  // Without its waker the loop could not take answered connections back, and
+  // without its readiness set it could not wait: like a port that is taken,
+  // the panel then has no server.
   auto waker = platform::Waker::create();
-  if (!listener || !waker) return std::make_shared<WebPanelHandle>(std::move(cells), std::nullopt);
+  auto set = platform::ReadinessSet::create();
+  if (!listener || !waker || !set) return std::make_shared<WebPanelHandle>(std::move(cells), std::nullopt);
   const uint16_t port = listener->port();
 
   ConnContext base{cells, std::move(services.lcu), std::move(services.fetcher), nullptr,
                    std::move(icons), std::move(services.commands), port, options.io_timeout,
                    std::make_shared<const SiteTargets>(options.site_targets), options.open_address};
   base.outside = std::make_shared<const OutsideSources>(options.outside);
-  auto parts = std::make_shared<std::tuple<platform::Listener, platform::Waker, ConnContext>>(
-      std::move(*listener), std::move(*waker), std::move(base));
+  auto parts = std::make_shared<std::tuple<platform::Listener, platform::ReadinessSet, platform::Waker, ConnContext>>(
+      std::move(*listener), std::move(*set), std::move(*waker), std::move(base));
   // Without its loop thread the panel would name a port nobody serves.
   if (!base::spawn_detached("web_accept", [parts, limits] {
-        auto& [loop_listener, loop_waker, loop_base] = *parts;
-        run_connection_loop(std::move(loop_listener), std::move(loop_waker), std::move(loop_base), limits);
+        auto& [loop_listener, loop_set, loop_waker, loop_base] = *parts;
+        run_connection_loop(std::move(loop_listener), std::move(loop_set), std::move(loop_waker),
+                            std::move(loop_base), limits);
       })) {
     return base::err("failed to spawn thread");
   }

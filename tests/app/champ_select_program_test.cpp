@@ -193,4 +193,26 @@ TEST_F(ProgramChampSelect, RanksTheBenchSwapsTheWishedChampionInOnceAndLeavesFor
   EXPECT_TRUE(vorlink->running());
 }
 
+
+TEST_F(ProgramChampSelect, ARefusedSwapIsAskedOnceAndNeverAgain) {
+  program::ProgramScene scene;
+  fakes::FakeChampSelect select(scene.client.server());
+  scene.folder.set_setting("auto_bench_swap", "true");
+  scene.folder.set_setting("bench_wishlist_ids", "[99]");
+  select.refuse({kLux});  // the client answers the swap with an error, as for a champion not owned
+  select.start(kVladimir, {kAhri, kLux});
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  ASSERT_TRUE(select.wait_for_swaps(1, 20s)) << vorlink->log_text();
+  EXPECT_TRUE(vorlink->wait_log("[自动抢备战席] 尝试换取 Lux (id=99) -> 跳过（未拥有/已被抢）", 5s)) << vorlink->log_text();
+  auto& server = scene.client.server();
+  const size_t polls = server.request_count(fakes::kChampSelectSessionPath);
+  ASSERT_TRUE(program::wait_until(
+      [&] { return server.request_count(fakes::kChampSelectSessionPath) >= polls + 10; }, 20s));
+  EXPECT_EQ(select.swaps().size(), 1u) << "a failed id is not asked for again in this champion select";
+  EXPECT_EQ(select.own_champion(), kVladimir);
+  EXPECT_EQ(select.bench(), (std::vector<int32_t>{kAhri, kLux}));
+  EXPECT_TRUE(vorlink->running());
+}
+
 }  // namespace

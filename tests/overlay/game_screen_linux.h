@@ -4,20 +4,10 @@
 // off the screen (the shared tests in window_test.cpp use only the part marked
 // below; window_linux_test.cpp uses the rest).
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <optional>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "overlay/overlay.h"
-#include "overlay/overlay_fixtures.h"
-#include "overlay/paint.h"
+#include "overlay/game_screen.h"
 
 // Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
 #include <X11/Xatom.h>
@@ -27,15 +17,7 @@
 
 namespace overlay::screen_test {
 
-using namespace std::chrono_literals;
-
-struct Point {
-  int x;
-  int y;
-};
-
 inline constexpr unsigned long kGamePixel = 0x204060;
-inline constexpr Color kGameColor = rgb(0x204060);
 
 inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
   const auto until = std::chrono::steady_clock::now() + limit;

@@ -5,34 +5,16 @@
 // shared tests in window_test.cpp use only the part marked below;
 // window_win32_test.cpp uses the rest).
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <functional>
 #include <iostream>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "fakes/fakes_win32.h"
 #include "overlay/dib_canvas_win32.h"
-#include "overlay/overlay.h"
-#include "overlay/overlay_fixtures.h"
-#include "overlay/paint.h"
+#include "overlay/game_screen.h"
 #include "overlay/window_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace overlay::screen_test {
 
-using namespace std::chrono_literals;
-
-struct Point {
-  int x;
-  int y;
-};
-
-inline constexpr Color kGameColor = rgb(0x204060);
 inline constexpr Color kPanelFill = rgb(0x141C26);
 inline constexpr const wchar_t* kGameClass = L"VorlinkOverlayTestGame";
 
@@ -69,20 +51,31 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
   return done();
 }
 
+// A top-level window's class, title and process.
+struct WindowFacts {
+  std::wstring class_name;
+  std::wstring title;
+  DWORD process = 0;
+};
+inline WindowFacts facts_of(HWND hwnd) {
+  wchar_t name[64] = {};
+  wchar_t title[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  GetWindowTextW(hwnd, title, 64);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  return WindowFacts{name, title, process};
+}
+
 // This process's overlay windows, found by their class and title (other test
 // programs share the screen).
 inline std::vector<HWND> overlay_windows() {
   std::vector<HWND> found;
   EnumWindows(
       [](HWND hwnd, LPARAM list) -> BOOL {
-        wchar_t name[64] = {};
-        wchar_t title[64] = {};
-        GetClassNameW(hwnd, name, 64);
-        GetWindowTextW(hwnd, title, 64);
-        DWORD process = 0;
-        GetWindowThreadProcessId(hwnd, &process);
-        if (process == GetCurrentProcessId() && std::wstring(name) == kWindowClass &&
-            std::wstring(title) == kWindowTitle) {
+        const WindowFacts facts = facts_of(hwnd);
+        if (facts.process == GetCurrentProcessId() && facts.class_name == kWindowClass &&
+            facts.title == kWindowTitle) {
           reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
         }
         return TRUE;
@@ -93,14 +86,9 @@ inline std::vector<HWND> overlay_windows() {
 
 // For failure messages: a window's class, title and process.
 inline std::string describe(HWND hwnd) {
-  wchar_t name[64] = {};
-  wchar_t title[64] = {};
-  GetClassNameW(hwnd, name, 64);
-  GetWindowTextW(hwnd, title, 64);
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  return platform::narrow(name) + " \"" + platform::narrow(title) + "\" of process " + std::to_string(process) +
-         (process == GetCurrentProcessId() ? " (this one)" : "");
+  const WindowFacts facts = facts_of(hwnd);
+  return platform::narrow(facts.class_name) + " \"" + platform::narrow(facts.title) + "\" of process " +
+         std::to_string(facts.process) + (facts.process == GetCurrentProcessId() ? " (this one)" : "");
 }
 
 // What the screen shows at one point, every window composed.

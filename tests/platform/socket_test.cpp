@@ -158,6 +158,45 @@ TEST(Readiness, PollMarksWaitingConnectionsBytesEndsAndWakes) {
   EXPECT_TRUE(server.send_all("still blocking"));
 }
 
+TEST(Readiness, SetNamesTheReadyByTokenUntilRemoved) {
+  auto listener = Listener::bind_loopback(0);
+  ASSERT_TRUE(listener) << listener.error();
+  auto set = ReadinessSet::create();
+  ASSERT_TRUE(set) << set.error();
+  ASSERT_TRUE(set->add(listener->handle(), 7));
+  std::vector<std::uint64_t> ready;
+  EXPECT_EQ(set->wait(ready, milliseconds(30)), 0);
+  EXPECT_TRUE(ready.empty());
+
+  auto first = connect_loopback(listener->port(), milliseconds(2000));
+  auto second = connect_loopback(listener->port(), milliseconds(2000));
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(set->wait(ready, milliseconds(10000)), 1);
+  EXPECT_EQ(ready, std::vector<std::uint64_t>{7});
+  auto a = listener->accept_waiting();
+  auto b = listener->accept_waiting();
+  ASSERT_TRUE(a && a->has_value() && b && b->has_value());
+  ASSERT_TRUE(set->add((*a)->handle(), 100));
+  ASSERT_TRUE(set->add((*b)->handle(), 200));
+  EXPECT_EQ(set->wait(ready, milliseconds(30)), 0);
+
+  // Only the one with bytes is named; it stays ready until read.
+  ASSERT_TRUE(second->send_all("x"));
+  ASSERT_EQ(set->wait(ready, milliseconds(10000)), 1);
+  EXPECT_EQ(ready, std::vector<std::uint64_t>{200});
+  EXPECT_EQ(set->wait(ready, milliseconds(0)), 1);
+  char byte;
+  EXPECT_EQ((*b)->receive_now(&byte, 1), 1);
+  EXPECT_EQ(set->wait(ready, milliseconds(30)), 0);
+
+  // A removed one is not named again, even when its peer ends.
+  set->remove((*b)->handle());
+  second->close();
+  first->close();
+  ASSERT_EQ(set->wait(ready, milliseconds(10000)), 1);
+  EXPECT_EQ(ready, std::vector<std::uint64_t>{100});
+}
+
 TEST(Readiness, DescriptorLimitIsRaisedAndReported) {
   const size_t limit = raise_descriptor_limit();
   EXPECT_GE(limit, 256u);
