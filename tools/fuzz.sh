@@ -22,11 +22,11 @@ cmake --build "$build" -j"$jobs" --target fuzz_targets >"$build/fuzz_build.log" 
 
 mkdir -p "$build/corpus" "$build/crashes" "$build/logs"
 run_one() {
-  local name=$1 seconds=$2 build=$3
-  shift 3
+  local name=$1 seconds=$2 build=$3 max_len=$4
+  shift 4
   mkdir -p "$build/corpus/$name"
   # The first folder takes what the run finds; the seed folders are only read.
-  if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  if "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
        -artifact_prefix="$build/crashes/$name-" -print_final_stats=1 "$build/corpus/$name" "$@" \
        >"$build/logs/$name.log" 2>&1; then
     echo "fuzz $name: $(awk '/stat::number_of_executed_units/ {print $2}' "$build/logs/$name.log") inputs in ${seconds}s, no fault"
@@ -40,10 +40,10 @@ export -f run_one
 
 selected=("$@")
 status=0
-while read -r name folders; do
+while read -r name max_len folders; do
   [ -z "$name" ] && continue
   if [ ${#selected[@]} -gt 0 ] && [[ ! " ${selected[*]} " == *" $name "* ]]; then continue; fi
-  printf '%s %s\n' "$name" "$folders"
+  printf '%s %s %s\n' "$name" "$max_len" "$folders"
 done <"$build/fuzz_targets.txt" |
   xargs -P "$jobs" -L 1 bash -c 'run_one "$0" '"$seconds"' '"$build"' "$@"' || status=1
 exit $status

@@ -142,6 +142,10 @@ class GtkUi final : public UiToolkit, public UiWindows {
     if (!main_view_) return base::err("WebKitWebView");
     WebKitSettings* settings = webkit_web_view_get_settings(main_view_);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Script errors and console lines of both pages are written out by the
+    // web process ("... CONSOLE JS ERROR ..." on standard error), where a
+    // developer or a test can read them.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     // Both pages are small and mostly still: drawing them without GL costs
     // less than a GL context, most of all where GL is itself software.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

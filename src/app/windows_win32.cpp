@@ -94,9 +94,6 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
       }
       break;
-    case WM_ERASEBKGND:
-      if (hud) return 1;  // nothing painted behind the transparent page
-      break;
     case WM_MOUSEACTIVATE:
       if (hud) return MA_NOACTIVATE;
       break;
@@ -158,7 +155,9 @@ HWND create_main_window(WindowHook hook, void* context) {
 }
 
 HWND create_hud_window(WindowHook hook, void* context) {
-  register_class(kHudWindowClass, nullptr);
+  // Black (all zero) pixels under the blur-behind set below are see-through;
+  // the page draws over them with its transparent background.
+  register_class(kHudWindowClass, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   HWND hwnd = create_window(kHudWindowClass, kHudWindowTitle, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, true,
                             hook, context);
   if (!hwnd) return nullptr;
@@ -169,7 +168,7 @@ HWND create_hud_window(WindowHook hook, void* context) {
   const LONG_PTR ex_style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
   SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex_style | kHudExtraExStyles);
   // A layered window shows nothing until its attributes are set: fully opaque
-  // here, the page's own transparent pixels come through the composition below.
+  // here; the see-through parts come from the composition below.
   SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
   DWM_BLURBEHIND blur{};
   blur.dwFlags = DWM_BB_ENABLE | DWM_BB_BLURREGION;

@@ -30,4 +30,14 @@ Waker& Waker::operator=(Waker&& other) noexcept {
   return *this;
 }
 
+ReadinessSet::ReadinessSet(ReadinessSet&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+
+ReadinessSet& ReadinessSet::operator=(ReadinessSet&& other) noexcept {
+  if (this != &other) {
+    this->~ReadinessSet();
+    state_ = std::exchange(other.state_, nullptr);
+  }
+  return *this;
+}
+
 }  // namespace platform

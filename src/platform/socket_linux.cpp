@@ -183,16 +183,6 @@ struct ReadinessSet::State {
   std::vector<epoll_event> events;
 };
 
-ReadinessSet::ReadinessSet(ReadinessSet&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-ReadinessSet& ReadinessSet::operator=(ReadinessSet&& other) noexcept {
-  if (this != &other) {
-    this->~ReadinessSet();
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
-}
-
 ReadinessSet::~ReadinessSet() {
   if (!state_) return;
   ::close(state_->epoll);

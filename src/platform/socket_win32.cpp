@@ -233,16 +233,6 @@ struct ReadinessSet::State {
   std::unordered_map<SOCKET, size_t> index;
 };
 
-ReadinessSet::ReadinessSet(ReadinessSet&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
-
-ReadinessSet& ReadinessSet::operator=(ReadinessSet&& other) noexcept {
-  if (this != &other) {
-    this->~ReadinessSet();
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
-}
-
 ReadinessSet::~ReadinessSet() { delete std::exchange(state_, nullptr); }
 
 base::Result<ReadinessSet> ReadinessSet::create() {

@@ -47,11 +47,11 @@ describe('direct send', () => {
     await waitFor(page, () => document.getElementById('ab-send').textContent === '✅ 发送成功！作者邮箱已收到');
     assert.equal(posts.length, 1);
     const { url, headers, body } = posts[0];
-    assert.ok(url.startsWith('https://'));
+    assert.equal(url, process.env.VORLINK_FEEDBACK_SUBMIT_URL);
     assert.equal(headers['content-type'], 'application/json');
     assert.equal(headers.accept, 'application/json');
     assert.deepEqual(Object.keys(body), ['access_key', 'subject', 'from_name', 'message']);
-    assert.match(body.access_key, /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/);
+    assert.equal(body.access_key, process.env.VORLINK_FEEDBACK_ACCESS_KEY);
     assert.equal(body.subject, '[沃林托维助手 v1.0.1] Bug反馈');
     assert.equal(body.from_name, '沃林托维助手用户');
     assert.equal(body.message, '【Bug反馈】\n（用户未填写文字，请查看下方自动诊断报告）\n\n' +
@@ -121,6 +121,16 @@ describe('the form', () => {
     assert.equal(await page.locator('#ab-copy').innerText(), '📋 复制建议');
     assert.deepEqual(await page.locator('.ab-chip').allInnerTexts(),
       ['软件 v1.0.1', '数据 v15.24', '分辨率 2560x1440 (150%)', 'OCR 正常', '客户端 LCU已连接 (端口 51423)']);
+  });
+
+  test('the mailbox shown and copied is the build setting', async () => {
+    const { page } = await openAbout({ body: {} });
+    const mailbox = process.env.VORLINK_FEEDBACK_MAILBOX;
+    assert.ok(mailbox);
+    assert.equal(await page.locator('.ab-mail b').innerText(), mailbox);
+    await page.locator('#ab-copy-mail').click();
+    await waitFor(page, () => document.getElementById('ab-copy-mail').textContent === '已复制邮箱 ✓');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), mailbox);
   });
 
   test('a feature copy without text gives the placeholder bundle', async () => {

@@ -26,7 +26,8 @@ using testing::get;
 using testing::RawReply;
 
 std::string web_file(const std::string& relative) {
-  std::ifstream in(std::string(VORLINK_SOURCE_DIR) + "/web/" + relative, std::ios::binary);
+  // The embedded copy of web/: the main page has the build's settings written in.
+  std::ifstream in(std::string(VORLINK_EMBEDDED_WEB_DIR) + "/" + relative, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -1,0 +1,162 @@
+// The two pages in the real program's own web views (WebKitGTK) under the
+// test's X server: they load, the main page draws the captured game's report
+// and each view of its side bar, and neither page records a script error (the web views write every console
+// line, script errors included, to the program's standard error).
+
+// GoogleTest and the harness first: X11's macros break their headers.
+#include <gtest/gtest.h>
+
+#include "app/program_harness.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/window_facts.h"
+#include "report_captured_game.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The top-level window titled `title` (_NET_WM_NAME), or 0.
+Window find_window(Display* display, Window w, const std::string& title) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, w, name, 0, 256, False, utf8, &type, &format, &count, &after, &data) == 0 && data) {
+    const bool match = std::string(reinterpret_cast<char*>(data), count) == title;
+    XFree(data);
+    if (match) return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (XQueryTree(display, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i) found = find_window(display, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+// Every second pixel of a mapped window, across and down; empty when it cannot be read.
+std::vector<unsigned long> pixels(Display* display, Window w) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable) return {};
+  XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<unsigned long> out;
+  for (int y = 0; y < image->height; y += 2)
+    for (int x = 0; x < image->width; x += 2) out.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return out;
+}
+
+// Distinct colours among them: a web view that drew nothing shows its one
+// background colour.
+size_t distinct_colours(Display* display, Window w) {
+  const auto all = pixels(display, w);
+  return std::set<unsigned long>(all.begin(), all.end()).size();
+}
+
+// A left click at (x, y) of the window, as the user makes it.
+void click(Display* display, Window w, int x, int y) {
+  int root_x = 0, root_y = 0;
+  Window child;
+  XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+}
+
+// The lines a web view wrote for a script error or a console.error call.
+std::vector<std::string> script_errors(const std::string& output) {
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("CONSOLE JS ERROR") != std::string::npos || line.find("CONSOLE ERROR") != std::string::npos) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "needs an X display";
+  XSetErrorHandler(ignore_x_errors);
+  program::ProgramScene scene;
+  app::testing::CapturedGame game(scene.client.server());
+  game.in_progress();
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->started());
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text();
+
+  Window main_window = 0, hud = 0;
+  ASSERT_TRUE(program::wait_until(
+      [&] {
+        main_window = find_window(display, DefaultRootWindow(display), app::kMainWindowTitle);
+        hud = find_window(display, DefaultRootWindow(display), app::kHudWindowTitle);
+        return main_window && hud;
+      },
+      20s));
+  // The report of ten players reaches the panel, and the page has drawn.
+  ASSERT_TRUE(program::wait_until(
+      [] {
+        auto report = nlohmann::json::parse(program::panel_get("/api/match").body, nullptr, false);
+        return report.is_object() && report["blue_team"].size() == 5 && report["red_team"].size() == 5;
+      },
+      30s))
+      << vorlink->log_text();
+  size_t colours = 0;
+  EXPECT_TRUE(program::wait_until(
+      [&] {
+        colours = distinct_colours(display, main_window);
+        return colours >= 32;
+      },
+      20s))
+      << "the main window shows " << colours << " colours";
+  // A few of the page's 900 ms polls with the report in place: drawing the
+  // cards, the title pills and the status all run.
+  std::this_thread::sleep_for(3s);
+
+  // Every view of the side bar in turn (its items, top to bottom, 38.5 px
+  // apart from y 120 in the 1260 x 800 window), then back to the report:
+  // each click must change what the window shows.
+  for (int item : {1, 2, 3, 4, 5, 0}) {
+    const auto before = pixels(display, main_window);
+    click(display, main_window, 80, 120 + item * 385 / 10);
+    EXPECT_TRUE(program::wait_until([&] { return pixels(display, main_window) != before; }, 10s))
+        << "side bar item " << item << " changed nothing";
+    std::this_thread::sleep_for(1500ms);  // a poll or two with the view shown
+  }
+  XCloseDisplay(display);
+
+  EXPECT_TRUE(vorlink->running()) << vorlink->log_text();
+  vorlink->stop();
+  const auto errors = script_errors(vorlink->stdout_text() + vorlink->stderr_text());
+  EXPECT_TRUE(errors.empty()) << joined(errors);
+}
+
+}  // namespace
