@@ -2,19 +2,14 @@
 // its rules and its fall-back to the clipboard, and the diagnostics text.
 
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 
-import { advance, launchBrowser, openPanelPage, readJson, settle, startPanel, waitFor } from './harness.mjs';
+import { advance, openPanelPage, readJson, settle, usePanelAndBrowser, waitFor } from './harness.mjs';
 
 let panel, browser, baseStatus;
-before(async () => {
-  panel = await startPanel();
-  browser = await launchBrowser();
+usePanelAndBrowser(async (started) => {
+  ({ panel, browser } = started);
   baseStatus = await readJson('status.json');
-});
-after(async () => {
-  await browser?.close();
-  panel?.stop();
 });
 beforeEach(async () => { await panel.setStatus(baseStatus); });
 

@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { after, before } from 'node:test';
 
 const sourceDir = process.env.VORLINK_SOURCE_DIR;
 const serverBinary = process.env.VORLINK_PAGE_SERVER;
@@ -71,6 +72,21 @@ export async function launchBrowser() {
   return playwright.chromium.launch({
     executablePath: chromiumPath,
     args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'],
+  });
+}
+
+// The panel server and the browser for one test file: started before its
+// first test (then `started({ panel, browser })` runs) and ended after its last.
+export function usePanelAndBrowser(started = async () => {}) {
+  let panel, browser;
+  before(async () => {
+    panel = await startPanel();
+    browser = await launchBrowser();
+    await started({ panel, browser });
+  });
+  after(async () => {
+    await browser?.close();
+    panel?.stop();
   });
 }
 

@@ -2,19 +2,14 @@
 // refresh hooks and its timer.
 
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 
-import { advance, launchBrowser, openPanelPage, readJson, settle, startPanel } from './harness.mjs';
+import { advance, openPanelPage, readJson, settle, usePanelAndBrowser } from './harness.mjs';
 
 let panel, browser, guide;
-before(async () => {
-  panel = await startPanel();
-  browser = await launchBrowser();
+usePanelAndBrowser(async (started) => {
+  ({ panel, browser } = started);
   guide = await readJson('guide.json');
-});
-after(async () => {
-  await browser?.close();
-  panel?.stop();
 });
 beforeEach(async () => { await panel.setHud(guide); });
 

@@ -2,20 +2,15 @@
 // captured queue-2400 game and crafted rows for the edge cases.
 
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 
-import { advance, launchBrowser, openPanelPage, readJson, settle, startPanel, waitCommands, waitFor } from './harness.mjs';
+import { advance, openPanelPage, readJson, settle, usePanelAndBrowser, waitCommands, waitFor } from './harness.mjs';
 
 let panel, browser, baseStatus, real;
-before(async () => {
-  panel = await startPanel();
-  browser = await launchBrowser();
+usePanelAndBrowser(async (started) => {
+  ({ panel, browser } = started);
   baseStatus = await readJson('status.json');
   real = await panel.realMatch();
-});
-after(async () => {
-  await browser?.close();
-  panel?.stop();
 });
 beforeEach(async () => {
   await panel.setStatus(baseStatus);

@@ -2,19 +2,14 @@
 // and update view.
 
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 
-import { advance, dataStubs, launchBrowser, openPanelPage, readJson, settle, startPanel, waitCommands, waitFor } from './harness.mjs';
+import { advance, dataStubs, openPanelPage, readJson, settle, usePanelAndBrowser, waitCommands, waitFor } from './harness.mjs';
 
 let panel, browser, baseStatus;
-before(async () => {
-  panel = await startPanel();
-  browser = await launchBrowser();
+usePanelAndBrowser(async (started) => {
+  ({ panel, browser } = started);
   baseStatus = await readJson('status.json');
-});
-after(async () => {
-  await browser?.close();
-  panel?.stop();
 });
 beforeEach(async () => { await panel.setStatus(baseStatus); await panel.commands(); });
 
