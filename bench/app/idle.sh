@@ -5,8 +5,9 @@
 # lobby. Targets: under 0.2 % of one core; under 80 MB for vorlink, under
 # 150 MB with its web-view processes.
 #
-# usage: /work/isolate.sh bench/app/idle.sh [build-dir] [seconds]
-# (the program binds the fixed panel port: run it in a network namespace of its own)
+# usage: bench/app/idle.sh [build-dir] [seconds]
+# (the program binds the fixed panel port: when several builds run at once,
+# run it in a network namespace of its own, e.g. under `unshare -n`)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
@@ -15,9 +16,16 @@ seconds=${2:-60}
 if [ -z "${DISPLAY:-}" ]; then
   exec "$root/tools/with-xvfb.sh" "$0" "$@"
 fi
+# A session bus of its own, so the tray icon is part of what is measured.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- "$0" "$@"
+fi
 
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j8 --target vorlink app_bench_fake_lobby; } >/tmp/app_idle_bench_build.log 2>&1; then
+# An existing build folder is used as it is configured; a new one is a release build.
+configure=()
+[ -f "$build/CMakeCache.txt" ] || configure=(-DCMAKE_BUILD_TYPE=Release)
+if ! { cmake -S "$root" -B "$build" "${configure[@]}" &&
+       cmake --build "$build" -j4 --target vorlink app_bench_fake_lobby; } >/tmp/app_idle_bench_build.log 2>&1; then
   echo "build failed; see /tmp/app_idle_bench_build.log" >&2
   exit 1
 fi

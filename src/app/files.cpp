@@ -1,5 +1,6 @@
 #include "app/files.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -21,8 +22,10 @@ std::string format_log_line(int64_t unix_seconds, std::string_view message) {
   return line;
 }
 
-void log_line(const fs::path& base, base::LogMirror* panel, std::string_view message) {
-  const std::string line = format_log_line(base::system_clock().unix_seconds(), message);
+namespace {
+
+// Appends `line` and "\n" to helper.log, after handing it to the panel.
+void append_log_line(const fs::path& base, base::LogMirror* panel, const std::string& line) {
   if (panel) panel->push_log(line);
   const std::string record = line + "\n";
   // Appending is one write of the whole line. The lock keeps the lines of our
@@ -32,6 +35,20 @@ void log_line(const fs::path& base, base::LogMirror* panel, std::string_view mes
   std::ofstream out(base / "helper.log", std::ios::binary | std::ios::app);
   if (!out) return;
   out.write(record.data(), static_cast<std::streamsize>(record.size()));
+}
+
+}  // namespace
+
+void log_line(const fs::path& base, base::LogMirror* panel, std::string_view message) {
+  append_log_line(base, panel, format_log_line(base::system_clock().unix_seconds(), message));
+}
+
+void log_fatal_line(const fs::path& base, base::LogMirror* panel, std::string_view message) {
+  const std::string line = format_log_line(base::system_clock().unix_seconds(), message);
+  append_log_line(base, panel, line);
+  const std::string record = line + "\n";
+  std::fwrite(record.data(), 1, record.size(), stderr);
+  std::fflush(stderr);
 }
 
 std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report) {

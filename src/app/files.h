@@ -29,6 +29,10 @@ std::string format_log_line(int64_t unix_seconds, std::string_view message);
 // log at the same moment. A line feed inside the message is written as it is.
 void log_line(const std::filesystem::path& base, base::LogMirror* panel, std::string_view message);
 
+// log_line for a failure that ends the program: the same line also goes to
+// the standard error stream, so a start from a terminal does not end silently.
+void log_fatal_line(const std::filesystem::path& base, base::LogMirror* panel, std::string_view message);
+
 // "[{unix seconds}] CRASH at {file}:{line}:{column} | {message}\n".
 std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report);
 

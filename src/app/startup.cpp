@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <chrono>
+#include <source_location>
 #include <thread>
 #include <variant>
 
@@ -20,8 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void spawn_or_fail(const char* name, std::function<void()> body) {
-  if (!base::spawn_detached(name, std::move(body))) throw base::Panic("failed to spawn thread");
+base::Result<void> spawn_thread(const char* name, std::function<void()> body) {
+  if (!base::spawn_detached(name, std::move(body))) return base::err("failed to spawn thread");
+  return base::ok();
 }
 
 void delayed_first_show_thread(UiProxy ui) {
@@ -29,26 +31,33 @@ void delayed_first_show_thread(UiProxy ui) {
   ui.send(UiEvent::show_main_window_once());
 }
 
-int start_first_instance() {
+// The first copy's windows, worker and event loop; the exit code, or the
+// failure that ends the program as a crash.
+base::Result<int> start_first_instance() {
   auto toolkit_result = UiToolkit::create();
-  if (!toolkit_result.ok()) throw base::Panic("创建主窗口失败: " + toolkit_result.error());
+  if (!toolkit_result.ok()) return base::err("创建主窗口失败: " + toolkit_result.error());
   UiToolkit& toolkit = *toolkit_result.value();
   UiProxy ui = toolkit.proxy();
 
   auto [ready_tx, ready_rx] = base::bounded_channel<std::monostate>(1);
-  spawn_or_fail("backend", [ui, ready = std::move(ready_tx)]() mutable { run_backend_worker(ui, std::move(ready)); });
+  auto backend =
+      spawn_thread("backend", [ui, ready = std::move(ready_tx)]() mutable { run_backend_worker(ui, std::move(ready)); });
+  if (!backend.ok()) return base::err(backend.error());
   // Only gives the panel time to come up before the pages load; the outcome is ignored.
   (void)ready_rx.recv_timeout(12s);
 
   if (auto created = toolkit.create_main_window(); !created.ok()) {
-    throw base::Panic("创建主窗口失败: " + created.error());
+    return base::err("创建主窗口失败: " + created.error());
   }
   if (auto view = toolkit.create_main_web_view(main_page_url()); !view.ok()) {
     toolkit.show_error_box(kMissingWebViewCaption, missing_web_view_text(view.error()));
     return 0;
   }
-  toolkit.create_hud(hud_page_url());
-  spawn_or_fail("first-show", [ui] { delayed_first_show_thread(ui); });
+  // Without its window or view the program runs on without a HUD.
+  (void)toolkit.create_hud(hud_page_url());
+  if (auto shown = spawn_thread("first-show", [ui] { delayed_first_show_thread(ui); }); !shown.ok()) {
+    return base::err(shown.error());
+  }
   return toolkit.run_event_loop();
 }
 
@@ -62,10 +71,15 @@ int run_program() {
       send_show_request(kWebPanelPort);
       return 0;
     }
-    return start_first_instance();
+    auto code = start_first_instance();
+    if (code.ok()) return code.value();
+    // The program ends here: the failure is its crash record.
+    const auto here = std::source_location::current();
+    base::report_failure(base::FailureReport{here.file_name(), here.line(), here.column(), code.error()});
+    return kFatalExitCode;
   } catch (...) {
     base::report_failure(base::describe_current_exception());
-    return 101;
+    return kFatalExitCode;
   }
 }
 

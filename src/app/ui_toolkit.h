@@ -27,9 +27,9 @@ class UiToolkit {
   virtual base::Result<void> create_main_window() = 0;
   // The main page in a web view on the main window, sharing one data folder with the HUD.
   virtual base::Result<void> create_main_web_view(const std::string& url) = 0;
-  // The HUD window and its transparent web view; false when either can't be
-  // built (the program then runs without a HUD).
-  virtual bool create_hud(const std::string& url) = 0;
+  // The HUD window and its transparent web view; the error says which could
+  // not be built (the program then runs without a HUD).
+  virtual base::Result<void> create_hud(const std::string& url) = 0;
   virtual void show_error_box(const std::string& caption, const std::string& text) = 0;
   // Runs the event loop until an exit event; returns the exit code.
   virtual int run_event_loop() = 0;

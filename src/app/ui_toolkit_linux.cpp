@@ -157,9 +157,9 @@ class GtkUi final : public UiToolkit, public UiWindows {
     return base::ok();
   }
 
-  bool create_hud(const std::string& url) override {
+  base::Result<void> create_hud(const std::string& url) override {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    if (!window) return false;
+    if (!window) return base::err("创建悬浮窗失败");
     GtkWindow* hud = GTK_WINDOW(window);
     gtk_window_set_title(hud, kHudWindowTitle);
     gtk_window_set_default_size(hud, kHudWindowWidth, kHudWindowHeight);
@@ -185,7 +185,7 @@ class GtkUi final : public UiToolkit, public UiWindows {
                                  : nullptr;
     if (!view) {
       gtk_widget_destroy(window);
-      return false;
+      return base::err("创建悬浮窗网页视图失败");
     }
     GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &transparent);
@@ -196,7 +196,7 @@ class GtkUi final : public UiToolkit, public UiWindows {
     make_click_through(window);
     hud_window_ = window;
     hud_view_ = WEBKIT_WEB_VIEW(view);
-    return true;
+    return base::ok();
   }
 
   void show_error_box(const std::string& caption, const std::string& text) override {

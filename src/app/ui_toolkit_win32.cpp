@@ -111,22 +111,22 @@ class Win32Ui final : public UiToolkit, public UiWindows {
     return base::ok();
   }
 
-  bool create_hud(const std::string& url) override {
-    if (!environment_) return false;
+  base::Result<void> create_hud(const std::string& url) override {
+    if (!environment_) return base::err("没有网页视图运行时");
     HWND hud = create_hud_window(&Win32Ui::hud_hook, this);
-    if (!hud) return false;
+    if (!hud) return base::err("创建悬浮窗失败");
     WebViewOptions options;
     options.url = url;
     for (uint8_t& channel : options.background) channel = 0;  // transparent
     auto view = environment_->create_view(hud, options);
     if (!view.ok()) {
       DestroyWindow(hud);
-      return false;
+      return base::err(view.error());
     }
     hud_ = hud;
     hud_view_ = std::move(view.value());
     hud_view_->set_visible(false);
-    return true;
+    return base::ok();
   }
 
   void show_error_box(const std::string& caption, const std::string& text) override {

@@ -27,6 +27,8 @@ struct TrayViewState {
   bool auto_open_panel = false;  // auto_open_match_panel
   bool calibrate = false;
   bool updating = false;  // a data update is running
+
+  bool operator==(const TrayViewState&) const = default;
 };
 
 struct TrayShared {

@@ -1,6 +1,7 @@
 #include "app/program_harness.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +94,157 @@ std::vector<std::string> ProgramFolder::environment() const {
   return env;
 }
 
+// ---- SessionBus ----
+
+SessionBus::SessionBus() {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return;
+  std::string exe = "dbus-daemon";
+  std::vector<std::string> args = {exe, "--session", "--nofork", "--nopidfile", "--print-address=1"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (posix_spawnp(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  // The daemon prints its address once it listens.
+  std::string text;
+  pollfd readable{out[0], POLLIN, 0};
+  const auto deadline = Clock::now() + 10s;
+  while (pid_ > 0 && text.find('\n') == std::string::npos && Clock::now() < deadline) {
+    if (::poll(&readable, 1, 100) <= 0) continue;
+    char buffer[512];
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(out[0]);
+  if (const size_t end = text.find('\n'); end != std::string::npos) address_ = text.substr(0, end);
+}
+
+SessionBus::~SessionBus() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+// ---- the tray menu as a host sees it ----
+
+namespace {
+
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/vorlink_tolvy_helper";
+constexpr const char* kQuitLabel = "退出助手";
+
+struct MenuRow {
+  int32_t id = 0;
+  std::string label;
+};
+
+// A connection of the test's own to the program's bus; closed with the object.
+class HostConnection {
+ public:
+  explicit HostConnection(const std::string& address) {
+    if (address.empty()) return;
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+  }
+  ~HostConnection() {
+    if (!connection_) return;
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+  HostConnection(const HostConnection&) = delete;
+  HostConnection& operator=(const HostConnection&) = delete;
+
+  // The reply, or null on any error.
+  GVariant* call(const std::string& name, const char* path, const char* interface, const char* method,
+                 GVariant* parameters, const GVariantType* reply_type) const {
+    if (!connection_) {
+      if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+      return nullptr;
+    }
+    return g_dbus_connection_call_sync(connection_, name.c_str(), path, interface, method, parameters, reply_type,
+                                       G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+  }
+
+  // The bus name and menu path of the program's icon, if it is on the bus.
+  std::optional<std::pair<std::string, std::string>> find_menu() const {
+    GVariant* names = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                           nullptr, G_VARIANT_TYPE("(as)"));
+    if (!names) return std::nullopt;
+    std::vector<std::string> unique;
+    GVariantIter* iter = nullptr;
+    g_variant_get(names, "(as)", &iter);
+    for (const gchar* name = nullptr; g_variant_iter_loop(iter, "&s", &name);) {
+      if (name[0] == ':') unique.emplace_back(name);
+    }
+    g_variant_iter_free(iter);
+    g_variant_unref(names);
+    for (const auto& name : unique) {
+      GVariant* reply = call(name, kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"), G_VARIANT_TYPE("(v)"));
+      if (!reply) continue;
+      GVariant* value = nullptr;
+      g_variant_get(reply, "(v)", &value);
+      std::optional<std::pair<std::string, std::string>> found;
+      if (g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)) {
+        found.emplace(name, g_variant_get_string(value, nullptr));
+      }
+      g_variant_unref(value);
+      g_variant_unref(reply);
+      if (found) return found;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<MenuRow> rows(const std::string& name, const std::string& menu) const {
+    std::vector<MenuRow> rows;
+    const gchar* no_names[] = {nullptr};
+    GVariant* reply = call(name, menu.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                           g_variant_new("(ii^as)", 0, -1, no_names), G_VARIANT_TYPE("(u(ia{sv}av))"));
+    if (!reply) return rows;
+    GVariant* layout = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+      GVariant* boxed = g_variant_get_child_value(children, i);
+      GVariant* child = g_variant_get_variant(boxed);
+      GVariant* props = g_variant_get_child_value(child, 1);
+      MenuRow row;
+      g_variant_get_child(child, 0, "i", &row.id);
+      const gchar* text = nullptr;
+      if (g_variant_lookup(props, "label", "&s", &text)) row.label = text;
+      rows.push_back(row);
+      g_variant_unref(props);
+      g_variant_unref(child);
+      g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    g_variant_unref(reply);
+    return rows;
+  }
+
+  bool click(const std::string& name, const std::string& menu, int32_t id) const {
+    GVariant* reply = call(name, menu.c_str(), "com.canonical.dbusmenu", "Event",
+                           g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
+  }
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+};
+
+}  // namespace
+
 // ---- RunningProgram ----
 
 namespace {
@@ -110,6 +263,11 @@ RunningProgram::RunningProgram(const ProgramFolder& folder, StartOptions options
     if (!dropped) env.push_back(entry);
   }
   for (auto& extra : options.environment) env.push_back(extra);
+  std::erase_if(env, [](const std::string& entry) { return name_of(entry) == "DBUS_SESSION_BUS_ADDRESS"; });
+  if (options.session_bus) {
+    bus_ = std::make_unique<SessionBus>();
+    if (!bus_->address().empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -167,8 +325,42 @@ std::optional<std::string> RunningProgram::wait_log(const std::string& text, std
 std::string RunningProgram::stdout_text() const { return read_text(folder_.root() / "stdout.txt"); }
 std::string RunningProgram::stderr_text() const { return read_text(folder_.root() / "stderr.txt"); }
 
+std::vector<std::string> RunningProgram::tray_menu_labels() const {
+  std::vector<std::string> labels;
+  if (!bus_) return labels;
+  HostConnection host(bus_->address());
+  if (auto menu = host.find_menu()) {
+    for (const auto& row : host.rows(menu->first, menu->second)) labels.push_back(row.label);
+  }
+  return labels;
+}
+
+bool RunningProgram::choose_tray_item(const std::string& label, std::chrono::milliseconds limit) const {
+  if (!bus_) return false;
+  HostConnection host(bus_->address());
+  std::optional<std::pair<std::string, std::string>> menu;
+  std::optional<int32_t> id;
+  wait_until(
+      [&] {
+        if (!menu) menu = host.find_menu();
+        if (!menu) return false;
+        for (const auto& row : host.rows(menu->first, menu->second)) {
+          if (row.label == label) id = row.id;
+        }
+        return id.has_value();
+      },
+      limit);
+  return id && host.click(menu->first, menu->second, *id);
+}
+
+std::optional<int> RunningProgram::quit_through_tray(std::chrono::milliseconds limit) {
+  if (!running() || !choose_tray_item(kQuitLabel, limit)) return wait_exit(0ms);
+  return wait_exit(limit);
+}
+
 std::optional<int> RunningProgram::stop(std::chrono::milliseconds limit) {
   if (!started()) return std::nullopt;
+  if (running() && bus_ && !bus_->address().empty()) quit_through_tray(std::min<std::chrono::milliseconds>(limit, 10s));
   if (!wait_exit(0ms)) {
     ::kill(pid_, SIGTERM);
     if (!wait_exit(limit)) {

@@ -12,7 +12,7 @@
 //   ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text();
 //   EXPECT_TRUE(program::wait_until([] { return program::panel_get("/api/status").body.find("x") != npos; }, 10s));
 //   scene.game.set_all_game_data(fakes::real_live_client_reply("allgamedata-ranked.json"));
-//   EXPECT_EQ(vorlink->stop(), 0);
+//   EXPECT_EQ(vorlink->quit_through_tray(), 0);
 //
 // The panel's port (17320) and 2999 are fixed: tests using this run serially
 // inside the isolation namespace (tests/app is a SERIAL test folder). Include
@@ -72,6 +72,24 @@ struct StartOptions {
   std::vector<std::string> environment;
   // Names removed from the program's environment (e.g. "DISPLAY").
   std::vector<std::string> unset;
+  // A private session bus for the program (its tray icon and menu live on
+  // it); false: the program starts without DBUS_SESSION_BUS_ADDRESS.
+  bool session_bus = true;
+};
+
+// A dbus-daemon of its own; ended (and reaped) with the object.
+class SessionBus {
+ public:
+  SessionBus();
+  ~SessionBus();
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+  // Empty when the daemon could not be started.
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
 };
 
 // One run of the real program, in its folder as working directory, its
@@ -100,12 +118,24 @@ class RunningProgram {
   std::string stdout_text() const;
   std::string stderr_text() const;
 
-  // Ends the program and reaps it; its exit code. A running program is asked
-  // to end with SIGTERM, and killed when it has not ended within `limit`.
+  // The labels of the tray menu's rows as a desktop's tray host reads them
+  // (dbusmenu GetLayout on the program's bus); empty while the icon is not there.
+  std::vector<std::string> tray_menu_labels() const;
+  // Chooses the tray menu's row labelled `label` as a tray host does (dbusmenu
+  // "Event" "clicked"), waiting up to `limit` for the icon to be on the bus;
+  // false when the icon or the row is not there.
+  bool choose_tray_item(const std::string& label, std::chrono::milliseconds limit = 15s) const;
+  // Quits through the tray menu's "退出助手" and waits for the exit; its code.
+  std::optional<int> quit_through_tray(std::chrono::milliseconds limit = 20s);
+
+  // Ends the program and reaps it; its exit code. A running program is quit
+  // through its tray menu when it has a bus, else (or when that does not end
+  // it within `limit`) with SIGTERM, and killed when that does not end it.
   std::optional<int> stop(std::chrono::milliseconds limit = 20s);
 
  private:
   const ProgramFolder& folder_;
+  std::unique_ptr<SessionBus> bus_;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
 };

@@ -228,6 +228,8 @@ TEST(Program, BrokenSettingsEndTheProgramWithCodeZeroAndALogLine) {
   std::string line;
   std::getline(log, line);
   EXPECT_NE(line.find("] [错误] 解析配置文件失败: "), std::string::npos) << line;
+  // Started from a terminal, the program says why it ends.
+  EXPECT_EQ(program.stderr_text(), line + "\n");
 }
 
 TEST(Program, WithoutADisplayTheProgramRecordsTheFailureAndEndsWith101) {
@@ -269,5 +271,49 @@ TEST(Program, FollowsTheFakeClientAndGameFromStartIntoTheGame) {
       15s))
       << status;
   EXPECT_TRUE(vorlink->wait_log("[对局开始] 模式=", 5s)) << vorlink->log_text();
-  EXPECT_TRUE(vorlink->running()) << "the program ended on its own";
+  ASSERT_TRUE(vorlink->running()) << "the program ended on its own";
+
+  EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
+  EXPECT_TRUE(vorlink->wait_log("] 助手正常退出", 0ms)) << vorlink->log_text();
+}
+
+TEST(Program, TheTrayMenuShowsTheWorkersStateAndItsChoicesReachTheWorker) {
+  program::ProgramScene scene;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  // No tray host on the private bus: the icon is exported all the same, and one line says it is not shown.
+  EXPECT_TRUE(vorlink->wait_log("] [托盘] ", 0ms)) << vorlink->log_text();
+
+  std::vector<std::string> labels;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        labels = vorlink->tray_menu_labels();
+        return !labels.empty() && labels[0].rfind("状态: 待机中", 0) == 0;
+      },
+      15s))
+      << (labels.empty() ? "no menu" : labels[0]);
+  EXPECT_EQ(labels.back(), "退出助手");
+
+  // A toggle chosen in the menu is handled by the worker: saved, and shown by the panel and the menu.
+  ASSERT_TRUE(vorlink->choose_tray_item("选人阶段备战席胜率榜"));
+  std::string status;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("show_bench":false)") != std::string::npos;
+      },
+      10s))
+      << status;
+  EXPECT_NE(program::read_text(scene.folder.config_path()).find(R"("show_champ_select_bench": false)"),
+            std::string::npos);
+
+  EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
+}
+
+TEST(Program, WithoutASessionBusTheProgramRunsWithoutAnIconAndSaysSo) {
+  program::ProgramScene scene;
+  auto vorlink = scene.start({.environment = {}, .unset = {}, .session_bus = false});
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  EXPECT_TRUE(vorlink->wait_log("] [托盘] 没有会话总线，不显示托盘图标: ", 0ms)) << vorlink->log_text();
+  EXPECT_TRUE(vorlink->running());
 }

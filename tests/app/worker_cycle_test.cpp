@@ -206,7 +206,7 @@ TEST(WorkerResults, ADownloadedInstallerIsStartedAndTheWorkerQuitsAfterTheRemain
   Harness h;
   h.start_clean();
   h.state->download_results.sender.send(base::err("下载新版安装包失败: 超时"));
-  h.state->download_results.sender.send(app::DownloadedInstaller("/tmp/VorlinkTolvyHelper_Update_Setup.exe"));
+  h.state->download_results.sender.send(installer_at("/tmp/VorlinkTolvyHelper_Update_Setup.exe"));
   EXPECT_EQ(h.cycle(), app::CycleEnd::Quit);
   EXPECT_EQ(h.new_log_lines(), (std::vector<std::string>{
                                    "[下载更新失败] 下载新版安装包失败: 超时",
@@ -223,7 +223,7 @@ TEST(WorkerResults, AnInstallerThatFailsToStartIsToldAndTheWorkerGoesOn) {
   h.start_clean();
   h.updater->launch = base::err("启动安装程序失败: 拒绝访问");
   h.panel->update_status([](web_panel::AppStatusDto& s) { s.update_downloading = true; });
-  h.state->download_results.sender.send(app::DownloadedInstaller("/tmp/setup.exe"));
+  h.state->download_results.sender.send(installer_at("/tmp/setup.exe"));
   EXPECT_EQ(h.cycle(), app::CycleEnd::Continue);
   EXPECT_EQ(h.new_log_lines(), (std::vector<std::string>{
                                    "[软件更新] 安装包下载完成，正在启动静默升级: /tmp/setup.exe",

@@ -97,6 +97,7 @@ struct TrayRecord {
   std::vector<Balloon> balloons;
   int updates = 0;
   bool closed = false;
+  std::optional<std::string> notice;  // what the icon says when it is not shown
 };
 
 class RecordingTray final : public app::TrayControl {
@@ -110,25 +111,32 @@ class RecordingTray final : public app::TrayControl {
     ++record_->updates;
   }
   void close() override { record_->closed = true; }
+  std::optional<std::string> notice() const override { return record_->notice; }
 
  private:
   std::shared_ptr<TrayRecord> record_;
 };
 
+// A stored installer as the updater hands it over, without an open file.
+inline app::DownloadedInstaller installer_at(fs::path path) { return app::DownloadedInstaller(std::move(path), nullptr); }
+
 struct StubUpdater final : app::Updater {
   base::Result<app::UpdateCheckResult> check = base::err("offline");
-  base::Result<app::DownloadedInstaller> download = base::err("下载新版安装包失败: offline");
+  // The download's answer: this error, or else an installer at download_path.
+  std::optional<std::string> download_error = "下载新版安装包失败: offline";
+  fs::path download_path;
   base::Result<void> launch = base::ok();
   mutable std::vector<std::string> downloads;
   mutable std::vector<fs::path> launched;
   base::Result<app::UpdateCheckResult> check_latest_release() const override { return check; }
   base::Result<app::DownloadedInstaller> download_installer(const std::string& url) const override {
     downloads.push_back(url);
-    return download;
+    if (download_error) return base::err(*download_error);
+    return installer_at(download_path);
   }
-  fs::path installer_path(const app::DownloadedInstaller& installer) const override { return installer; }
+  fs::path installer_path(const app::DownloadedInstaller& installer) const override { return installer.path(); }
   base::Result<void> launch_installer_and_upgrade(app::DownloadedInstaller installer) const override {
-    launched.push_back(installer);
+    launched.push_back(installer.path());
     return launch;
   }
 };
@@ -286,7 +294,7 @@ class Harness {
       return spawn_works;
     };
     s.screen = screen;
-    s.game_window = game_window;
+    s.game_window = real_game_window ? real_game_window : game_window;
     s.updater = updater;
     s.processes = processes;
     s.last_left_click = [] { return std::optional<app::LeftClick>(); };
@@ -396,6 +404,8 @@ class Harness {
   StubLiveGame* live = nullptr;
   std::shared_ptr<StubScreen> screen;
   std::shared_ptr<StubGameWindow> game_window;
+  // When set, the worker gets this one instead (the real X chat road).
+  std::shared_ptr<app::GameWindow> real_game_window;
   std::shared_ptr<StubUpdater> updater;
   std::shared_ptr<StubProcesses> processes;
   std::shared_ptr<overlay::SharedOverlayState> overlay_state;

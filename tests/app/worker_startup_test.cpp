@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/worker/in_game.h"
+#include "support/files.h"
 #include "worker_harness.h"
 
 namespace {
@@ -32,6 +33,18 @@ TEST(WorkerStartup, StartsEverythingInOrderAndLogsTheSummary) {
   EXPECT_EQ(h.state->phase, app::WorkerPhase::Idle);
   // The panel holds every line from the degraded-mode line on.
   EXPECT_EQ(h.status().recent_logs.size(), 2u);
+}
+
+TEST(WorkerStartup, AnIconThatIsNotShownIsOneLogLineBeforeTheSummary) {
+  Harness h;
+  h.ocr_error.reset();
+  h.tray->notice = "没有会话总线，不显示托盘图标: no bus";
+  ASSERT_TRUE(h.start());
+  const auto lines = h.log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[托盘] 没有会话总线，不显示托盘图标: no bus");
+  EXPECT_EQ(lines[1].rfind("软件启动成功 | ", 0), 0u) << lines[1];
+  EXPECT_EQ(h.state->phase, app::WorkerPhase::Idle);
 }
 
 TEST(WorkerStartup, FirstPanelStatusAndTrayViewHoldTheSettingsAndTheDatabase) {
@@ -138,10 +151,16 @@ TEST(WorkerStartup, EveryFailureLogsItsLineSendsExitAndStops) {
     Harness h;
     h.ocr_error.reset();
     failure.arrange(h);
-    EXPECT_FALSE(h.start());
+    ::testing::internal::CaptureStderr();
+    const bool started = h.start();
+    const std::string standard_error = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
     const auto lines = h.log_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(failure.line_prefix, 0), 0u) << lines[0];
+    // The same line, with its time, on the standard error stream.
+    const std::string file = test_support::read_file(h.base() / "helper.log");
+    EXPECT_EQ(standard_error, file) << "a start from a terminal must not end silently";
     ASSERT_FALSE(h.ui->events.empty());
     EXPECT_EQ(h.ui->events.back().kind, UiEventKind::Exit);
     EXPECT_EQ(h.ready_signalled, failure.ready);

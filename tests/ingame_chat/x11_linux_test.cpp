@@ -13,6 +13,7 @@
 #include "ingame_chat/ingame_chat.h"
 // Xlib's macros must come after the headers above.
 #include "capture/test_window_linux.h"
+#include "support/x11_key_reader_linux.h"
 
 namespace ingame_chat {
 namespace {
@@ -98,67 +99,6 @@ TEST_F(X11Chat, NoFocusAndAVanishedActiveWindowGiveNoTitle) {
   EXPECT_FALSE(is_lol_game_foreground());
 }
 
-// Collects what the window receives: the text between presses of Enter.
-class KeyReader {
- public:
-  explicit KeyReader(test_x11::TestWindow& window) : window_(window) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~KeyReader() {
-    stop_ = true;
-    thread_.join();
-  }
-
-  // Waits until `count` Enter presses arrived (or a few seconds passed).
-  std::vector<std::string> segments(size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (done_segments_ < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    stop_ = true;
-    thread_.join();
-    thread_ = std::thread([] {});
-    return segments_;
-  }
-
- private:
-  void run() {
-    Display* d = window_.display();
-    std::string current;
-    while (!stop_) {
-      if (XPending(d) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      XEvent event;
-      XNextEvent(d, &event);
-      if (event.type == MappingNotify) {
-        XRefreshKeyboardMapping(&event.xmapping);
-        continue;
-      }
-      if (event.type != KeyPress) continue;
-      const KeySym sym = XLookupKeysym(&event.xkey, 0);
-      if (sym == XK_Return) {
-        segments_.push_back(current);
-        current.clear();
-        ++done_segments_;
-      } else if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) {
-        base::utf8_append(current, static_cast<char32_t>(sym));
-      } else if ((sym & 0xFF000000) == 0x01000000) {
-        base::utf8_append(current, static_cast<char32_t>(sym & 0xFFFFFF));
-      } else {
-        current += "<?>";
-      }
-    }
-  }
-
-  test_x11::TestWindow& window_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<size_t> done_segments_{0};
-  std::vector<std::string> segments_;
-};
-
 // The whole keyboard mapping, keycode by keycode.
 std::vector<KeySym> keyboard_mapping() {
   Display* d = XOpenDisplay(nullptr);
@@ -176,7 +116,7 @@ TEST_F(X11Chat, TheGameWindowReceivesTheTypedChineseText) {
   const std::vector<KeySym> mapping_before = keyboard_mapping();
   test_x11::TestWindow game(200, 200, 300, 200, "League of Legends");
   game.focus();
-  KeyReader reader(game);
+  test_x11::KeyReader reader(game);
   const std::vector<std::string> lines = {"[我方均1500] 亚索[A]:新号 50%/2.0", "Hello, World! 𝄞 ok"};
   send_chat_lines(lines);
   // Each line: Enter opens the chat (nothing typed before it), the text, Enter sends it.
@@ -188,7 +128,7 @@ TEST_F(X11Chat, TheGameWindowReceivesTheTypedChineseText) {
 TEST_F(X11Chat, NothingIsTypedIntoAnotherWindow) {
   test_x11::TestWindow editor(200, 200, 300, 200, "Editor");
   editor.focus();
-  KeyReader reader(editor);
+  test_x11::KeyReader reader(editor);
   send_chat_lines({"abc"});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(reader.segments(0).empty());

@@ -10,6 +10,8 @@
 #include "ingame_chat/ingame_chat.h"
 #include "lcu/lcu.h"
 #include "sgp/fetcher.h"
+#include "tray/tray.h"
+#include "updater/updater.h"
 #include "web_panel/handle.h"
 
 namespace app {
@@ -55,30 +57,30 @@ class RealGameWindow final : public GameWindow {
   void send_chat_lines(const std::vector<std::string>& lines) const override { ingame_chat::send_chat_lines(lines); }
 };
 
-// Until the updater is wired: every check fails with the same text.
-class NoUpdater final : public Updater {
+// The release check, the download and the installer's start of the updater module.
+class RealUpdater final : public Updater {
  public:
-  base::Result<UpdateCheckResult> check_latest_release() const override { return base::err("无法连接更新服务器"); }
-  base::Result<DownloadedInstaller> download_installer(const std::string&) const override {
-    return base::err("该版本未提供安装包下载地址");
+  base::Result<UpdateCheckResult> check_latest_release() const override { return updater::check_latest_release(); }
+  base::Result<DownloadedInstaller> download_installer(const std::string& url) const override {
+    return updater::download_installer(url);
   }
-  std::filesystem::path installer_path(const DownloadedInstaller& installer) const override { return installer; }
-  base::Result<void> launch_installer_and_upgrade(DownloadedInstaller) const override {
-    return base::err("启动安装程序失败: 不支持");
+  std::filesystem::path installer_path(const DownloadedInstaller& installer) const override { return installer.path(); }
+  base::Result<void> launch_installer_and_upgrade(DownloadedInstaller installer) const override {
+    return updater::launch_installer_and_upgrade(std::move(installer));
   }
 };
 
-// Until the tray is wired: an icon that shows nothing.
-class NoTray final : public TrayControl {
+// The notification-area icon with its menu and the hotkeys.
+class RealTray final : public TrayControl {
  public:
-  explicit NoTray(tray::CommandSender sender) : sender_(std::move(sender)) {}
-  void show_balloon(const std::string&, const std::string&) override {}
-  void update_state(const std::function<void(TrayViewState&)>& change) override { change(view_); }
-  void close() override {}
+  explicit RealTray(tray::TrayHandle handle) : handle_(std::move(handle)) {}
+  void show_balloon(const std::string& title, const std::string& body) override { handle_.show_balloon(title, body); }
+  void update_state(const std::function<void(TrayViewState&)>& change) override { handle_.update_state(change); }
+  void close() override { handle_.close(); }
+  std::optional<std::string> notice() const override { return handle_.notice(); }
 
  private:
-  tray::CommandSender sender_;
-  TrayViewState view_;
+  tray::TrayHandle handle_;
 };
 
 class RealMatchFetcher final : public MatchFetcher {
@@ -117,6 +119,8 @@ class ChannelCommands final : public CommandSource {
 
 }  // namespace
 
+std::shared_ptr<GameWindow> system_game_window() { return std::make_shared<RealGameWindow>(); }
+
 std::string start_failure_cause(const std::filesystem::path& program, const std::string& error) {
   const std::string prefix = "启动 " + program.filename().string() + " 失败: ";
   return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
@@ -132,10 +136,10 @@ WorkerServices real_services(UiProxy ui) {
     return base::spawn_detached(name, std::move(body));
   };
   services.screen = std::make_shared<RealScreen>();
-  services.game_window = std::make_shared<RealGameWindow>();
-  services.updater = std::make_shared<NoUpdater>();
+  services.game_window = system_game_window();
+  services.updater = std::make_shared<RealUpdater>();
   services.processes = system_processes();
-  services.last_left_click = []() -> std::optional<LeftClick> { return std::nullopt; };
+  services.last_left_click = [] { return tray::last_left_click(); };
 
   services.create_ocr = [] { return ocr::create_engine(); };
   services.create_live_game = []() -> base::Result<std::unique_ptr<LiveGame>> {
@@ -160,15 +164,18 @@ WorkerServices real_services(UiProxy ui) {
                             std::shared_ptr<const matcher::AugmentDatabase> db, tray::CommandSender commands,
                             web_panel::AppStatusDto status) {
     web_panel::ServerOptions options;
-    // The panel's outside sites open in the system's default handler.
+    // Outside sites go to the system's default handler, the address as one argument.
     options.open_address = [processes](const std::string& address) { (void)processes->open_web_page(address); };
     return web_panel::WebPanelHandle::start(
         web_panel::PanelServices{std::move(lcu), std::move(fetcher), std::move(db), std::move(commands)},
         std::move(status), std::move(options));
   };
   services.spawn_overlay = [] { return overlay::OverlayHandle::spawn(); };
-  services.spawn_tray = [](TrayViewState, tray::CommandSender sender) -> base::Result<std::unique_ptr<TrayControl>> {
-    return std::unique_ptr<TrayControl>(std::make_unique<NoTray>(std::move(sender)));
+  services.spawn_tray = [](TrayViewState view,
+                           tray::CommandSender sender) -> base::Result<std::unique_ptr<TrayControl>> {
+    auto handle = tray::TrayHandle::spawn(std::move(view), std::move(sender));
+    if (!handle.ok()) return base::err(handle.error());
+    return std::unique_ptr<TrayControl>(std::make_unique<RealTray>(std::move(handle.value())));
   };
   return services;
 }

@@ -26,6 +26,8 @@
 #include "platform/process.h"
 #include "platform/screen_metrics.h"
 #include "tray/command.h"
+#include "tray/tray.h"
+#include "updater/updater.h"
 
 namespace lcu {
 class LcuClient;
@@ -44,33 +46,13 @@ struct AppStatusDto;
 namespace app {
 
 // What the tray menu shows.
-struct TrayViewState {
-  std::string status_text;
-  std::string patch;
-  std::string band;
-  bool show_bench = false;
-  bool show_build = false;
-  bool auto_open_panel = false;
-  bool calibrate = false;
-  bool updating = false;
-
-  bool operator==(const TrayViewState&) const = default;
-};
+using TrayViewState = tray::TrayViewState;
 
 // What a release check found.
-struct UpdateCheckResult {
-  std::string current_version;
-  std::string latest_version;
-  std::string release_notes;
-  std::string download_url;
-  std::string release_page_url;
-  bool has_update = false;
+using UpdateCheckResult = updater::UpdateCheckResult;
 
-  bool operator==(const UpdateCheckResult&) const = default;
-};
-
-// A downloaded installer, as the updater hands it to its start.
-using DownloadedInstaller = std::filesystem::path;
+// A downloaded installer, held open until its start (move-only).
+using DownloadedInstaller = updater::DownloadedInstaller;
 
 // The game client's local API as the worker itself uses it.
 class ClientApi {
@@ -111,11 +93,7 @@ class GameWindow {
 };
 
 // The latest left mouse-button press the hotkey poller noticed.
-struct LeftClick {
-  int32_t x = 0;
-  int32_t y = 0;
-  base::Instant time{};  // when the poller first saw the button down
-};
+using LeftClick = tray::LeftClick;
 
 // The notification-area icon the worker owns.
 class TrayControl {
@@ -124,6 +102,8 @@ class TrayControl {
   virtual void show_balloon(const std::string& title, const std::string& body) = 0;
   virtual void update_state(const std::function<void(TrayViewState&)>& change) = 0;
   virtual void close() = 0;
+  // Set when the icon is not shown (no session bus, no tray area): one line for the log.
+  virtual std::optional<std::string> notice() const { return std::nullopt; }
 };
 
 // The release check, the installer download and its start.
@@ -231,6 +211,9 @@ namespace app {
 // This system's programs: the platform's process runner, its program search
 // and its default handlers.
 std::shared_ptr<ProcessRunner> system_processes();
+
+// This desktop's game window: the foreground window and chat typing.
+std::shared_ptr<GameWindow> system_game_window();
 
 // The error of a start that failed, without the runner's "启动 {name} 失败: " in front.
 std::string start_failure_cause(const std::filesystem::path& program, const std::string& error);

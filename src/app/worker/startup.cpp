@@ -16,14 +16,14 @@ namespace app {
 
 namespace {
 
-// The panel does not exist yet: these lines go to helper.log only.
+// The panel does not exist yet: these lines go to helper.log (and the standard error stream) only.
 void fail_early(const WorkerState& state, const std::string& message) {
-  log_line(state.base_dir, nullptr, "[错误] " + message);
+  log_fatal_line(state.base_dir, nullptr, "[错误] " + message);
   state.ui.send(UiEvent::exit());
 }
 
 void fail(const WorkerState& state, const std::string& message) {
-  state.log(message);
+  log_fatal_line(state.base_dir, state.panel.get(), message);
   state.ui.send(UiEvent::exit());
 }
 
@@ -140,12 +140,14 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   // 15. Tray; the worker keeps no sender of its own.
   auto tray = state.services.spawn_tray(view::first_tray_view(state.config, *state.db), std::move(commands.sender));
   if (!tray.ok()) {
-    state.log("[错误] 托盘启动失败: " + tray.error());
+    log_fatal_line(state.base_dir, state.panel.get(), "[错误] 托盘启动失败: " + tray.error());
     state.overlay->close();
     state.ui.send(UiEvent::exit());
     return nullptr;
   }
   state.tray = std::move(tray.value());
+  // Running without a visible icon (no session bus, no tray area) is not a failure: one line says so.
+  if (auto notice = state.tray->notice()) state.log("[托盘] " + *notice);
 
   // 16.
   state.card_rects = screen_rects(state.config.card_regions, state.screen_w, state.screen_h);
