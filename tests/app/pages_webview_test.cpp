@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -103,7 +104,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError) {
-  Display* display = XOpenDisplay(nullptr);
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* display = connection.get();
   ASSERT_NE(display, nullptr) << "needs an X display";
   XSetErrorHandler(ignore_x_errors);
   program::ProgramScene scene;
@@ -129,14 +131,15 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError
       },
       30s))
       << vorlink->log_text();
+  // Software drawing of the first page can take long on a loaded machine.
   size_t colours = 0;
-  EXPECT_TRUE(program::wait_until(
+  ASSERT_TRUE(program::wait_until(
       [&] {
         colours = distinct_colours(display, main_window);
         return colours >= 32;
       },
-      20s))
-      << "the main window shows " << colours << " colours";
+      90s))
+      << "the main window shows " << colours << " colours\n" << vorlink->stderr_text();
   // A few of the page's 900 ms polls with the report in place: drawing the
   // cards, the title pills and the status all run.
   std::this_thread::sleep_for(3s);
@@ -147,11 +150,11 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError
   for (int item : {1, 2, 3, 4, 5, 0}) {
     const auto before = pixels(display, main_window);
     click(display, main_window, 80, 120 + item * 385 / 10);
-    EXPECT_TRUE(program::wait_until([&] { return pixels(display, main_window) != before; }, 10s))
+    EXPECT_TRUE(program::wait_until([&] { return pixels(display, main_window) != before; }, 30s))
         << "side bar item " << item << " changed nothing";
     std::this_thread::sleep_for(1500ms);  // a poll or two with the view shown
   }
-  XCloseDisplay(display);
+  connection.reset();
 
   EXPECT_TRUE(vorlink->running()) << vorlink->log_text();
   vorlink->stop();

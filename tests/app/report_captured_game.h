@@ -82,6 +82,7 @@ class CapturedGame {
   // Champion select: the session knows no teams yet; the own team is in the
   // champion-select session.
   void champ_select() {
+    flow("ChampSelect", game_data(false));
     nlohmann::json my_team = nlohmann::json::array();
     int cell = 0;
     for (const auto& p : players_) {
@@ -91,14 +92,13 @@ class CapturedGame {
     }
     serve(sgp::endpoints::kChampSelectSession,
           nlohmann::json{{"myTeam", my_team}, {"benchEnabled", false}, {"benchChampions", nlohmann::json::array()},
-                                {"localPlayerCellId", 0}, {"timer", {{"phase", "BAN_PICK"}}}}
+                         {"localPlayerCellId", 0}, {"timer", {{"phase", "BAN_PICK"}}}}
               .dump());
-    flow("ChampSelect", game_data(false));
   }
   // The game: both teams in the session, with the champions chosen.
   void in_progress() {
-    serve(sgp::endpoints::kChampSelectSession, R"({"errorCode":"RPC_ERROR","httpStatus":404})", 404);
     flow("InProgress", game_data(true));
+    serve(sgp::endpoints::kChampSelectSession, R"({"errorCode":"RPC_ERROR","httpStatus":404})", 404);
   }
   void end_of_game() { flow("EndOfGame", game_data(true)); }
 
