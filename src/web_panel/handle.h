@@ -80,13 +80,8 @@ struct ServerOptions {
 };
 
 // Serving on another port: ServerOptions::port (0 picks a free one, which
-// port() then names). The page tests run the real server with fixture data
-// through tests/web_panel/web_panel_fixture_server: --port N, --status,
-// --match and --hud JSON files (the records' own key names), optional
-// --augments/--stats data files; it prints {"port":N}, then one JSON line per
-// command the pages send ({"command":"SetBand","value":"mid"}) or refresh
-// request ({"refresh":true}), and takes "status|match|hud <file>",
-// "hud none", "log <line>" and "quit" on standard input.
+// port() then names); the page tests run the real server that way
+// (tests/pages/page_server.cpp).
 class WebPanelHandle final : public base::LogMirror {
  public:
   // Creates the cells, preloads icon_map.json and serves 127.0.0.1:17320 on
