@@ -29,6 +29,7 @@ if ! { cmake -S "$root" -B "$build" "${configure[@]}" &&
   echo "build failed; see /tmp/app_idle_bench_build.log" >&2
   exit 1
 fi
+build=$(cd "$build" && pwd)  # the program runs from a folder of its own
 exe=$build/src/app/vorlink
 ticks=$(getconf CLK_TCK)
 page_kb=$(( $(getconf PAGESIZE) / 1024 ))

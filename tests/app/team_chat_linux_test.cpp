@@ -14,23 +14,6 @@ namespace {
 using namespace worker_test;
 using namespace std::chrono_literals;
 
-sgp::MatchPanelSnapshot two_player_game() {
-  sgp::MatchPanelSnapshot snapshot;
-  snapshot.phase = "InProgress";
-  sgp::PlayerReport self;
-  self.champion_name = "黑暗之女";
-  self.is_self = true;
-  self.games = 10;
-  self.win_rate = 60.0f;
-  self.kda = 3.5f;
-  sgp::PlayerReport enemy = self;
-  enemy.champion_name = "Ezreal";
-  enemy.is_self = false;
-  snapshot.blue_team = {self};
-  snapshot.red_team = {enemy};
-  return snapshot;
-}
-
 TEST(TeamChatOnX, EachRoadAgainstTheRealForegroundWindowAndKeyboard) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
   Harness h;
@@ -56,7 +39,7 @@ TEST(TeamChatOnX, EachRoadAgainstTheRealForegroundWindowAndKeyboard) {
   send(false);
   EXPECT_EQ(h.new_log_lines().back(), "[局内发战绩跳过] 当前无战绩数据");
 
-  const auto snapshot = two_player_game();
+  const auto snapshot = one_against_one("Ezreal");
   h.panel->update_snapshot(snapshot);
   for (const bool own : {true, false}) {
     SCOPED_TRACE(own);

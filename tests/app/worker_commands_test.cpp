@@ -405,19 +405,7 @@ TEST_F(Commands, TeamChatTakesOneOfThreeRoads) {
   drain({TrayCommand{TrayCommand::SendTeamChat{false}}});
   EXPECT_EQ(h.new_log_lines().back(), "[局内发战绩跳过] 当前无战绩数据");
 
-  sgp::MatchPanelSnapshot snapshot;
-  snapshot.phase = "InProgress";
-  sgp::PlayerReport self;
-  self.champion_name = "黑暗之女";
-  self.is_self = true;
-  self.games = 10;
-  self.win_rate = 60.0f;
-  self.kda = 3.5f;
-  sgp::PlayerReport enemy = self;
-  enemy.champion_name = "\"引号\"英雄";
-  enemy.is_self = false;
-  snapshot.blue_team = {self};
-  snapshot.red_team = {enemy};
+  const auto snapshot = one_against_one("\"引号\"英雄");
   h.panel->update_snapshot(snapshot);
   for (const bool own : {true, false}) {
     SCOPED_TRACE(own);

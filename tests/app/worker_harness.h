@@ -117,6 +117,25 @@ class RecordingTray final : public app::TrayControl {
   std::shared_ptr<TrayRecord> record_;
 };
 
+// A game in progress with one player a side: the own one (黑暗之女, 10 games,
+// 60 %, KDA 3.5) and an enemy with the same figures.
+inline sgp::MatchPanelSnapshot one_against_one(const std::string& enemy_champion) {
+  sgp::MatchPanelSnapshot snapshot;
+  snapshot.phase = "InProgress";
+  sgp::PlayerReport self;
+  self.champion_name = "黑暗之女";
+  self.is_self = true;
+  self.games = 10;
+  self.win_rate = 60.0f;
+  self.kda = 3.5f;
+  sgp::PlayerReport enemy = self;
+  enemy.champion_name = enemy_champion;
+  enemy.is_self = false;
+  snapshot.blue_team = {self};
+  snapshot.red_team = {enemy};
+  return snapshot;
+}
+
 // A stored installer as the updater hands it over, without an open file.
 inline app::DownloadedInstaller installer_at(fs::path path) { return app::DownloadedInstaller(std::move(path), nullptr); }
 
