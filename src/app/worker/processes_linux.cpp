@@ -22,9 +22,7 @@ class LinuxProcesses final : public ProcessRunner {
  public:
   base::Result<platform::ProcessOutput> run_hidden(const std::filesystem::path& program,
                                                    const std::vector<std::string>& arguments) const override {
-    auto run = platform::run_hidden(program, arguments);
-    if (!run.ok()) return base::err(start_failure_cause(program, run.error()));
-    return run;
+    return run_hidden_program(program, arguments);
   }
 
   base::Result<void> start(const std::filesystem::path& program,

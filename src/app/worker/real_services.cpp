@@ -121,9 +121,13 @@ class ChannelCommands final : public CommandSource {
 
 std::shared_ptr<GameWindow> system_game_window() { return std::make_shared<RealGameWindow>(); }
 
-std::string start_failure_cause(const std::filesystem::path& program, const std::string& error) {
+base::Result<platform::ProcessOutput> run_hidden_program(const std::filesystem::path& program,
+                                                         const std::vector<std::string>& arguments) {
+  auto run = platform::run_hidden(program, arguments);
+  if (run.ok()) return run;
   const std::string prefix = "启动 " + program.filename().string() + " 失败: ";
-  return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+  const std::string& error = run.error();
+  return base::err(error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
 }
 
 WorkerServices real_services(UiProxy ui) {

@@ -215,7 +215,10 @@ std::shared_ptr<ProcessRunner> system_processes();
 // This desktop's game window: the foreground window and chat typing.
 std::shared_ptr<GameWindow> system_game_window();
 
-// The error of a start that failed, without the runner's "启动 {name} 失败: " in front.
-std::string start_failure_cause(const std::filesystem::path& program, const std::string& error);
+// A program run hidden through the platform's runner (ProcessRunner::run_hidden
+// of both platforms); a start that failed gives its cause without the
+// runner's "启动 {name} 失败: " in front.
+base::Result<platform::ProcessOutput> run_hidden_program(const std::filesystem::path& program,
+                                                         const std::vector<std::string>& arguments);
 
 }  // namespace app
