@@ -63,6 +63,14 @@ struct Shared {
   CycleRecord current;
 };
 
+// A tray that shows nothing.
+class SilentTray final : public app::TrayControl {
+ public:
+  void show_balloon(const std::string&, const std::string&) override {}
+  void update_state(const std::function<void(app::TrayViewState&)>&) override {}
+  void close() override {}
+};
+
 class TimedScreen final : public app::ScreenSource {
  public:
   explicit TimedScreen(Shared* shared) : shared_(shared) {}
@@ -228,6 +236,10 @@ int main() {
     auto engine = ocr::create_engine();
     if (!engine.ok()) return base::err(engine.error());
     return std::unique_ptr<ocr::OcrEngine>(std::make_unique<TimedOcr>(std::move(engine.value()), &shared));
+  };
+  // No tray: the real one waits for the desktop's UI loop, which the benchmark does not run.
+  services.spawn_tray = [](app::TrayViewState, tray::CommandSender) -> base::Result<std::unique_ptr<app::TrayControl>> {
+    return std::unique_ptr<app::TrayControl>(std::make_unique<SilentTray>());
   };
   auto make_channel = services.create_command_channel;
   services.create_command_channel = [&, make_channel] {
