@@ -1,8 +1,8 @@
 #pragma once
 // The game screen of the overlay window tests on X11: a plain full-screen
 // window under the overlay standing in for the game, and what the tests read
-// off the screen (the shared tests in window_test.cpp use only the part marked
-// below; window_linux_test.cpp uses the rest).
+// off the screen (the shared tests in window_test.cpp use only the members
+// marked below; window_linux_test.cpp uses the rest).
 
 #include <cstdlib>
 #include <thread>

@@ -2,7 +2,7 @@
 // The game screen of the overlay window tests on Windows: a plain full-screen
 // window under the overlay standing in for the game, recording the presses of
 // the left button it receives, and what the tests read off the screen (the
-// shared tests in window_test.cpp use only the part marked below;
+// shared tests in window_test.cpp use only the members marked below;
 // window_win32_test.cpp uses the rest).
 
 #include <iostream>
