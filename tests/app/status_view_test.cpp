@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
+#include <type_traits>
 
 #include "app/worker/status_view.h"
+#include "support/app_status.h"
 
 namespace {
 
@@ -14,48 +17,51 @@ using web_panel::AppStatusDto;
 using web_panel::BenchHeroDto;
 namespace view = app::view;
 
-// A status with every field set to something no change writes.
-AppStatusDto filled_status() {
-  AppStatusDto s;
-  s.status_text = "old status";
-  s.app_version = "0.0.0";
-  s.patch = "old patch";
-  s.band = "old band";
-  s.show_bench = true;
-  s.show_build = true;
-  s.hud_scale = 0.9f;
-  s.auto_open_panel = true;
-  s.enable_chat_hotkey = true;
-  s.auto_bench_swap = true;
-  s.bench_wishlist_ids = {1, 2};
-  s.bench_champions = {BenchHeroDto{5, "old", 50.0f, true}};
-  s.calibrate_on = true;
-  s.updating = true;
-  s.update_available = true;
-  s.latest_version = "0.9";
-  s.update_notes = "old notes";
-  s.update_url = "https://old.example/";
-  s.update_downloading = true;
-  s.update_message = "old message";
-  s.screen_info = "1x1";
-  s.ocr_ready = true;
-  s.lcu_status = "old client";
-  s.current_champion = "old champion";
-  s.picked_augments = {"old pick"};
-  s.recent_logs = {"old line"};
+// The shared full status with every flag turned over: each change runs from
+// both, so a flag it should write differs from the start in one of them.
+AppStatusDto flags_turned_over(AppStatusDto s) {
+  visit_fields(s, [](std::string_view, auto& member, const auto&...) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, bool>) member = !member;
+  });
   return s;
 }
 
-struct StatusCase {
+// One change of a view record and what it must leave: `expect` applied to
+// the start gives the expected record.
+template <class State>
+struct ChangeCase {
   const char* name;
-  std::function<void(AppStatusDto&)> change;
-  std::function<void(AppStatusDto&)> expect;  // applied to a filled status gives the expected one
+  std::function<void(State&)> change;
+  std::function<void(State&)> expect;
 };
+
+template <class State>
+struct Start {
+  const char* name;
+  State state;
+};
+
+// Each change, from each start, changes exactly what its case expects.
+template <class State>
+void expect_each_change_sets_only_its_own_fields(const std::vector<Start<State>>& starts,
+                                                 const std::vector<ChangeCase<State>>& cases) {
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      State actual = start.state;
+      c.change(actual);
+      State expected = start.state;
+      c.expect(expected);
+      EXPECT_EQ(actual, expected);
+    }
+  }
+}
 
 TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
   app::UpdateCheckResult newer{"1.0.1", "1.2.0", "notes", "https://dl.example/setup.exe", "https://page.example/", true};
   app::UpdateCheckResult same{"1.0.1", "1.0.1", "", "", "https://page.example/r", false};
-  const std::vector<StatusCase> cases = {
+  const std::vector<ChangeCase<AppStatusDto>> cases = {
       {"idle after champion select", view::idle_after_champ_select,
        [](AppStatusDto& s) { s.status_text = "待机中"; s.bench_champions.clear(); }},
       {"idle after game", view::idle_after_game,
@@ -79,10 +85,10 @@ TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
       {"wishlist", [](AppStatusDto& s) { view::wishlist(s, {9}); }, [](AppStatusDto& s) { s.bench_wishlist_ids = {9}; }},
       {"calibration flag", [](AppStatusDto& s) { view::calibration_flag(s, false); },
        [](AppStatusDto& s) { s.calibrate_on = false; }},
-      {"patch and band", [](AppStatusDto& s) { view::patch_and_band(s, "25.1", "high"); },
+      {"patch and band", [](AppStatusDto& s) { view::patch_and_band(s, "25.1", "low"); },
        [](AppStatusDto& s) {
          s.patch = "25.1";
-         s.band = "high";
+         s.band = "low";
        }},
       {"updating off", [](AppStatusDto& s) { view::updating(s, false); }, [](AppStatusDto& s) { s.updating = false; }},
       {"checking message", view::checking_message,
@@ -136,14 +142,9 @@ TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
       {"bench list", [](AppStatusDto& s) { view::bench_list(s, {BenchHeroDto{7, "#7", 0.0f, false}}); },
        [](AppStatusDto& s) { s.bench_champions = {BenchHeroDto{7, "#7", 0.0f, false}}; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    AppStatusDto actual = filled_status();
-    c.change(actual);
-    AppStatusDto expected = filled_status();
-    c.expect(expected);
-    EXPECT_EQ(actual, expected);
-  }
+  const AppStatusDto full = test_support::full_status();
+  expect_each_change_sets_only_its_own_fields<AppStatusDto>(
+      {{"from the full status", full}, {"with its flags turned over", flags_turned_over(full)}}, cases);
 }
 
 TEST(StatusView, TheClientStatusChangesOnlyWhileTheClientIsStillBeingLookedFor) {
@@ -160,12 +161,7 @@ TEST(StatusView, TheClientStatusChangesOnlyWhileTheClientIsStillBeingLookedFor) 
 
 TEST(StatusView, EachTrayChangeSetsOnlyItsOwnFields) {
   const TrayViewState filled{"old", "old patch", "old band", true, true, true, true, true};
-  struct Case {
-    const char* name;
-    std::function<void(TrayViewState&)> change;
-    std::function<void(TrayViewState&)> expect;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ChangeCase<TrayViewState>> cases = {
       {"idle", view::idle, [](TrayViewState& v) { v.status_text = "待机中"; }},
       {"status text", [](TrayViewState& v) { view::status_text(v, "选人阶段"); },
        [](TrayViewState& v) { v.status_text = "选人阶段"; }},
@@ -182,14 +178,7 @@ TEST(StatusView, EachTrayChangeSetsOnlyItsOwnFields) {
        }},
       {"updating off", [](TrayViewState& v) { view::updating(v, false); }, [](TrayViewState& v) { v.updating = false; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TrayViewState actual = filled;
-    c.change(actual);
-    TrayViewState expected = filled;
-    c.expect(expected);
-    EXPECT_EQ(actual, expected);
-  }
+  expect_each_change_sets_only_its_own_fields<TrayViewState>({{"from a filled tray state", filled}}, cases);
 }
 
 }  // namespace
