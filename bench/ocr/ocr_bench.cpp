@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/capture.h"
@@ -60,8 +61,9 @@ Scene& scene() {
 bool read_card(Scene& s, const config::ScreenRect& rect) {
   const auto captured = capture::capture_rect(rect);
   if (!captured) return false;
-  const auto text = s.engine->recognize(capture::upscale_2x_enhance(*captured));
-  return text && s.db.match_ocr_text(text.value(), kMinMatchScore).has_value();
+  const auto matches = [&](std::string_view t) { return s.db.match_ocr_text(t, kMinMatchScore).has_value(); };
+  const auto text = s.engine->recognize_until(capture::upscale_2x_enhance(*captured), matches);
+  return text && matches(text.value());
 }
 
 void BM_Card(benchmark::State& state) {

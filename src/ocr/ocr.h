@@ -4,6 +4,7 @@
 // recognition stays off.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,17 @@ class OcrEngine {
   // The recognised text in UTF-8, lines joined by one space; an image in which
   // nothing is recognised gives the empty text. A failure leaves the engine usable.
   virtual base::Result<std::string> recognize(const capture::CapturedImage& image) = 0;
+
+  // As recognize, for a text the caller can judge (a card title against the
+  // known titles): an engine that can read the image in more than one way
+  // reads it again while `accepted` turns its reading down, and hands out the
+  // first reading accepted, or else the first that holds any text. An engine
+  // with one way of reading reads once.
+  virtual base::Result<std::string> recognize_until(const capture::CapturedImage& image,
+                                                    const std::function<bool(std::string_view)>& accepted) {
+    static_cast<void>(accepted);
+    return recognize(image);
+  }
 };
 
 // The platform's recogniser for simplified Chinese, or the user-facing error

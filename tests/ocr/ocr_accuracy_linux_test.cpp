@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/capture.h"
@@ -74,7 +75,12 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
           for (size_t slot = 0; slot < rects.size() && next + slot < cards.size(); ++slot) {
             const auto captured = capture::capture_rect(rects[slot]);
             ASSERT_TRUE(captured.ok()) << captured.error();
-            const auto text = engine.recognize(capture::upscale_2x_enhance(*captured));
+            // Read as the worker reads a title: again at other sizes until a
+            // reading matches a known title.
+            const auto matches = [&](std::string_view t) {
+              return db.match_ocr_text(t, settings.min_match_score).has_value();
+            };
+            const auto text = engine.recognize_until(capture::upscale_2x_enhance(*captured), matches);
             ASSERT_TRUE(text.ok()) << text.error();
             const auto match = db.match_ocr_text(text.value(), settings.min_match_score);
             ++read;
@@ -92,11 +98,13 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
     }
   }
   std::printf("titles read: %d, right: %d, wrong: %zu\n%s", read, right, wrong.size(), misses.c_str());
-  // A wrong badge is worse than none: not one is allowed. Tesseract's model
-  // still misreads a glyph or two of a few titles (荆棘 in the serif face most
-  // often); the worker's next look at the same choice gets another chance.
+  // A wrong badge is worse than none: not one is allowed. Every sample title
+  // is read right today (a few only at their second size: the model misreads
+  // 荆棘 and 骤雨 in the serif face at some sizes); one in two hundred is left
+  // for a font or model update to misread, as the worker's next look at the
+  // same choice gets another chance.
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
-  EXPECT_GE(right * 100, read * 99) << misses;
+  EXPECT_GE(right * 1000, read * 995) << misses;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ocr/card_render.h"
 #include "ocr/ocr.h"
@@ -75,6 +77,46 @@ TEST_F(TesseractEngine, ReadsAPlainCaptureAndATwoLineDescription) {
   // sign is sometimes taken for a digit, which description matching ignores.
   EXPECT_NE(text.value().find("普攻附带5点魔法伤害"), std::string::npos) << text.value();
   EXPECT_NE(text.value().find(" 并使你的移动速度提高"), std::string::npos) << text.value();
+}
+
+TEST_F(TesseractEngine, AJudgedTitleIsReadAgainUntilAReadingIsAccepted) {
+  const auto card = capture::upscale_2x_enhance(test_cards::render_card("暴击之力", 298, 48));
+  std::vector<std::string> offered;
+  const auto text_once = engine_->recognize_until(card, [&](std::string_view text) {
+    offered.emplace_back(text);
+    return true;
+  });
+  ASSERT_TRUE(text_once.ok()) << text_once.error();
+  EXPECT_EQ(text_once.value(), "暴击之力");
+  EXPECT_EQ(offered, std::vector<std::string>{"暴击之力"});
+
+  // Turned down every time: read at more than one size, the first reading handed out.
+  offered.clear();
+  const auto none_accepted = engine_->recognize_until(card, [&](std::string_view text) {
+    offered.emplace_back(text);
+    return false;
+  });
+  ASSERT_TRUE(none_accepted.ok()) << none_accepted.error();
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_EQ(none_accepted.value(), offered.front());
+
+  // The second reading accepted: it is handed out and no further one is made.
+  offered.clear();
+  const auto second = engine_->recognize_until(card, [&](std::string_view text) {
+    offered.emplace_back(text);
+    return offered.size() == 2;
+  });
+  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(second.value(), offered[1]);
+
+  // A malformed image is an error before any reading.
+  offered.clear();
+  EXPECT_FALSE(engine_->recognize_until(blank(0, 10, 255), [&](std::string_view text) {
+    offered.emplace_back(text);
+    return true;
+  }).ok());
+  EXPECT_TRUE(offered.empty());
 }
 
 TEST_F(TesseractEngine, ImageWithoutTextGivesTheEmptyText) {

@@ -143,7 +143,10 @@ uint64_t least_cards(const config::Config& config) { return std::max<uint64_t>(c
 
 std::optional<matcher::MatchedAugment> read_title(const capture::CapturedImage& capture, ocr::OcrEngine& ocr,
                                                   const matcher::AugmentDatabase& db, float min_match_score) {
-  auto text = ocr.recognize(capture::upscale_2x_enhance(capture));
+  // The engine may read the title again at other sizes until one reading
+  // matches a known title.
+  const auto matches = [&](std::string_view text) { return db.match_ocr_text(text, min_match_score).has_value(); };
+  auto text = ocr.recognize_until(capture::upscale_2x_enhance(capture), matches);
   return db.match_ocr_text(text.ok() ? text.value() : std::string(), min_match_score);
 }
 
