@@ -41,6 +41,12 @@ app::OcrFactory factory_for(EngineCensus& census) {
   };
 }
 
+std::unique_ptr<app::OnDemandOcr> probed_for(EngineCensus& census) {
+  auto ocr = app::OnDemandOcr::probe(factory_for(census));
+  if (!ocr.ok()) return nullptr;
+  return std::move(ocr.value());
+}
+
 TEST(OnDemandOcr, TheProbeKeepsTheLanguageAndHoldsNoEngine) {
   EngineCensus census;
   auto ocr = app::OnDemandOcr::probe(factory_for(census));
@@ -61,9 +67,9 @@ TEST(OnDemandOcr, AFailedProbeGivesTheFactorysError) {
 
 TEST(OnDemandOcr, ReadingsLoadOneEngineThatStaysUntilUnloaded) {
   EngineCensus census;
-  auto probed = app::OnDemandOcr::probe(factory_for(census));
-  ASSERT_TRUE(probed.ok());
-  app::OnDemandOcr& ocr = *probed.value();
+  auto probed = probed_for(census);
+  ASSERT_NE(probed, nullptr);
+  app::OnDemandOcr& ocr = *probed;
   const capture::CapturedImage image{};
   ASSERT_TRUE(ocr.recognize(image).ok());
   ASSERT_TRUE(ocr.recognize(image).ok());
@@ -83,9 +89,9 @@ TEST(OnDemandOcr, ReadingsLoadOneEngineThatStaysUntilUnloaded) {
 
 TEST(OnDemandOcr, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {
   EngineCensus census;
-  auto probed = app::OnDemandOcr::probe(factory_for(census));
-  ASSERT_TRUE(probed.ok());
-  app::OnDemandOcr& ocr = *probed.value();
+  auto probed = probed_for(census);
+  ASSERT_NE(probed, nullptr);
+  app::OnDemandOcr& ocr = *probed;
   ocr.load();
   ocr.load();
   EXPECT_EQ(census.made, 2);
@@ -96,9 +102,9 @@ TEST(OnDemandOcr, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {
 
 TEST(OnDemandOcr, AnEngineThatCannotBeLoadedFailsTheReadingAndIsTriedAgainNextTime) {
   EngineCensus census;
-  auto probed = app::OnDemandOcr::probe(factory_for(census));
-  ASSERT_TRUE(probed.ok());
-  app::OnDemandOcr& ocr = *probed.value();
+  auto probed = probed_for(census);
+  ASSERT_NE(probed, nullptr);
+  app::OnDemandOcr& ocr = *probed;
   census.failing = true;
   ocr.load();
   EXPECT_FALSE(ocr.loaded());
