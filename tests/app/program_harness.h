@@ -114,7 +114,9 @@ class SessionBus {
 };
 
 // One run of the real program, in its folder as working directory, its
-// stdout and stderr kept in files. The destructor stops it (stop()).
+// stdout and stderr kept in files. The destructor stops it (stop()); a test
+// process that dies without it takes the program with it (SIGKILL when the
+// thread that started it ends), so no program is left on the panel's port.
 class RunningProgram {
  public:
   RunningProgram(const ProgramFolder& folder, StartOptions options = {});
