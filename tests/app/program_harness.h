@@ -84,14 +84,14 @@ struct TestMachine {
 
 struct StartOptions {
   // Extra NAME=value entries (replacing the same names), e.g. "DISPLAY=".
-  std::vector<std::string> environment;
+  std::vector<std::string> environment = {};
   // Names removed from the program's environment (e.g. "DISPLAY").
-  std::vector<std::string> unset;
+  std::vector<std::string> unset = {};
   // A private session bus for the program (its tray icon and menu live on
   // it); false: the program starts without DBUS_SESSION_BUS_ADDRESS.
   bool session_bus = true;
   // The program in a namespace of its own with this machine's view (above).
-  std::optional<TestMachine> machine;
+  std::optional<TestMachine> machine = std::nullopt;
 };
 
 // The CA bundle libcurl reads when nothing else is set (Debian:
