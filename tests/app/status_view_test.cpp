@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
+#include <type_traits>
 
 #include "app/worker/status_view.h"
+#include "support/app_status.h"
 
 namespace {
 
@@ -14,35 +17,12 @@ using web_panel::AppStatusDto;
 using web_panel::BenchHeroDto;
 namespace view = app::view;
 
-// A status with every field set to something no change writes.
-AppStatusDto filled_status() {
-  AppStatusDto s;
-  s.status_text = "old status";
-  s.app_version = "0.0.0";
-  s.patch = "old patch";
-  s.band = "old band";
-  s.show_bench = true;
-  s.show_build = true;
-  s.hud_scale = 0.9f;
-  s.auto_open_panel = true;
-  s.enable_chat_hotkey = true;
-  s.auto_bench_swap = true;
-  s.bench_wishlist_ids = {1, 2};
-  s.bench_champions = {BenchHeroDto{5, "old", 50.0f, true}};
-  s.calibrate_on = true;
-  s.updating = true;
-  s.update_available = true;
-  s.latest_version = "0.9";
-  s.update_notes = "old notes";
-  s.update_url = "https://old.example/";
-  s.update_downloading = true;
-  s.update_message = "old message";
-  s.screen_info = "1x1";
-  s.ocr_ready = true;
-  s.lcu_status = "old client";
-  s.current_champion = "old champion";
-  s.picked_augments = {"old pick"};
-  s.recent_logs = {"old line"};
+// The shared full status with every flag turned over: each change runs from
+// both, so a flag it should write differs from the start in one of them.
+AppStatusDto flags_turned_over(AppStatusDto s) {
+  visit_fields(s, [](std::string_view, auto& member, const auto&...) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, bool>) member = !member;
+  });
   return s;
 }
 
@@ -79,10 +59,10 @@ TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
       {"wishlist", [](AppStatusDto& s) { view::wishlist(s, {9}); }, [](AppStatusDto& s) { s.bench_wishlist_ids = {9}; }},
       {"calibration flag", [](AppStatusDto& s) { view::calibration_flag(s, false); },
        [](AppStatusDto& s) { s.calibrate_on = false; }},
-      {"patch and band", [](AppStatusDto& s) { view::patch_and_band(s, "25.1", "high"); },
+      {"patch and band", [](AppStatusDto& s) { view::patch_and_band(s, "25.1", "low"); },
        [](AppStatusDto& s) {
          s.patch = "25.1";
-         s.band = "high";
+         s.band = "low";
        }},
       {"updating off", [](AppStatusDto& s) { view::updating(s, false); }, [](AppStatusDto& s) { s.updating = false; }},
       {"checking message", view::checking_message,
@@ -136,13 +116,21 @@ TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
       {"bench list", [](AppStatusDto& s) { view::bench_list(s, {BenchHeroDto{7, "#7", 0.0f, false}}); },
        [](AppStatusDto& s) { s.bench_champions = {BenchHeroDto{7, "#7", 0.0f, false}}; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    AppStatusDto actual = filled_status();
-    c.change(actual);
-    AppStatusDto expected = filled_status();
-    c.expect(expected);
-    EXPECT_EQ(actual, expected);
+  const AppStatusDto full = test_support::full_status();
+  const struct {
+    const char* name;
+    AppStatusDto status;
+  } starts[] = {{"from the full status", full}, {"with its flags turned over", flags_turned_over(full)}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      AppStatusDto actual = start.status;
+      c.change(actual);
+      AppStatusDto expected = start.status;
+      c.expect(expected);
+      EXPECT_EQ(actual, expected);
+    }
   }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,33 +104,46 @@ class Object : public Primary, public Second {
 
 enum class Completion { Inline, OtherThread, Never };
 
+// The steps a stand-in can be told to fail.
+enum class Step {
+  // Creation.
+  EngineFactory,       // the recogniser class's statics
+  LanguageFactory,     // the language class's factory
+  CreateLanguage,
+  FromLanguage,        // TryCreateFromLanguage
+  FromProfile,         // TryCreateFromUserProfileLanguages
+  RecognizerLanguage,  // the engine's language
+  LanguageTag,
+  // Recognition.
+  ActivateWriter,
+  WriteBytes,
+  DetachBuffer,
+  BitmapFactory,  // the software bitmap class's statics
+  CreateBitmap,
+  RecognizeAsync,
+  PutCompleted,
+  Recognition,  // the operation ends in error with the step's code
+  GetResults,
+  GetText,
+};
+
 // What every stand-in does, and what they were handed.
 struct Script {
+  // Which steps fail with which HRESULT; every other step succeeds.
+  std::map<Step, HRESULT> failing;
+  HRESULT outcome(Step step) const {
+    const auto it = failing.find(step);
+    return it == failing.end() ? S_OK : it->second;
+  }
+
   // Creation.
-  HRESULT engine_factory = S_OK;
-  HRESULT language_factory = S_OK;
-  HRESULT create_language = S_OK;
-  HRESULT from_language = S_OK;
   bool from_language_gives_engine = true;
-  HRESULT from_profile = S_OK;
   bool from_profile_gives_engine = true;
-  HRESULT recognizer_language = S_OK;
-  HRESULT language_tag = S_OK;
   std::wstring profile_tag = L"en-US";
   // Recognition.
-  HRESULT activate_writer = S_OK;
   bool writer_has_interface = true;
-  HRESULT write_bytes = S_OK;
-  HRESULT detach_buffer = S_OK;
-  HRESULT bitmap_factory = S_OK;
-  HRESULT create_bitmap = S_OK;
-  HRESULT recognize_async = S_OK;
-  HRESULT put_completed = S_OK;
   Completion completion = Completion::OtherThread;
-  AsyncStatus end_status = AsyncStatus::Completed;
-  HRESULT operation_error = S_OK;
-  HRESULT get_results = S_OK;
-  HRESULT get_text = S_OK;
+  bool cancelled = false;
   std::wstring text = L"第一行\r\n第二行";
 
   // Seen.
@@ -144,85 +159,91 @@ struct Script {
   ISoftwareBitmap* bitmap_recognised = nullptr;
 };
 
-class FakeLanguage final : public Object<ILanguage> {
+// A stand-in driven by the script: each scripted step answers its failure, or
+// does its work and succeeds.
+template <class Primary, class Second = NoSecond>
+class Scripted : public Object<Primary, Second> {
  public:
-  FakeLanguage(Script& script, std::wstring tag) : Object(kIidLanguage), script_(script), tag_(std::move(tag)) {}
+  explicit Scripted(Script& script, const GUID& iid, const GUID& second_iid = GUID{})
+      : Object<Primary, Second>(iid, second_iid), script_(script) {}
+
+ protected:
+  template <class Work>
+  HRESULT step(Step which, Work&& work) {
+    if (const HRESULT failure = script_.outcome(which); FAILED(failure)) return failure;
+    work();
+    return S_OK;
+  }
+
+  Script& script_;
+};
+
+class FakeLanguage final : public Scripted<ILanguage> {
+ public:
+  FakeLanguage(Script& script, std::wstring tag) : Scripted(script, kIidLanguage), tag_(std::move(tag)) {}
   const std::wstring& tag() const { return tag_; }
   HRESULT STDMETHODCALLTYPE get_LanguageTag(HSTRING* value) override {
-    if (FAILED(script_.language_tag)) return script_.language_tag;
-    *value = make_hstring(tag_);
-    return S_OK;
+    return step(Step::LanguageTag, [&] { *value = make_hstring(tag_); });
   }
   HRESULT STDMETHODCALLTYPE get_DisplayName(HSTRING*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_NativeName(HSTRING*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Script(HSTRING*) override { return E_NOTIMPL; }
 
  private:
-  Script& script_;
   std::wstring tag_;
 };
 
-class FakeLanguageFactory final : public Object<ILanguageFactory> {
+class FakeLanguageFactory final : public Scripted<ILanguageFactory> {
  public:
-  explicit FakeLanguageFactory(Script& script) : Object(kIidLanguageFactory), script_(script) {}
+  explicit FakeLanguageFactory(Script& script) : Scripted(script, kIidLanguageFactory) {}
   HRESULT STDMETHODCALLTYPE CreateLanguage(HSTRING tag, ILanguage** result) override {
     script_.languages_created.push_back(read_hstring(tag));
-    if (FAILED(script_.create_language)) return script_.create_language;
-    *result = new FakeLanguage(script_, read_hstring(tag));
-    return S_OK;
+    return step(Step::CreateLanguage, [&] { *result = new FakeLanguage(script_, read_hstring(tag)); });
   }
-
- private:
-  Script& script_;
 };
 
-class FakeResult final : public Object<IOcrResult> {
+class FakeResult final : public Scripted<IOcrResult> {
  public:
-  explicit FakeResult(Script& script) : Object(kIidOcrResult), script_(script) {}
+  explicit FakeResult(Script& script) : Scripted(script, kIidOcrResult) {}
   HRESULT STDMETHODCALLTYPE get_Lines(IInspectable**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_TextAngle(IInspectable**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Text(HSTRING* value) override {
-    if (FAILED(script_.get_text)) return script_.get_text;
-    *value = script_.text.empty() ? nullptr : make_hstring(script_.text);  // the empty string is null
-    return S_OK;
+    return step(Step::GetText, [&] {
+      *value = script_.text.empty() ? nullptr : make_hstring(script_.text);  // the empty string is null
+    });
   }
-
- private:
-  Script& script_;
 };
 
 // The running recognition: an operation that also answers as IAsyncInfo.
-class FakeOperation final : public Object<IOcrResultOperation, IAsyncInfo> {
+class FakeOperation final : public Scripted<IOcrResultOperation, IAsyncInfo> {
  public:
-  explicit FakeOperation(Script& script) : Object(kIidOcrResultOperation, kIidAsyncInfo), script_(script) {}
+  explicit FakeOperation(Script& script) : Scripted(script, kIidOcrResultOperation, kIidAsyncInfo) {}
   ~FakeOperation() override {
     if (handler_) handler_->Release();
   }
 
   HRESULT STDMETHODCALLTYPE put_Completed(IOcrResultCompletedHandler* handler) override {
-    if (FAILED(script_.put_completed)) return script_.put_completed;
-    handler->AddRef();
-    handler_ = handler;
-    if (script_.completion == Completion::Inline) {
-      handler->Invoke(this, script_.end_status);
-    } else if (script_.completion == Completion::OtherThread) {
-      AddRef();
+    return step(Step::PutCompleted, [&] {
       handler->AddRef();
-      const AsyncStatus status = script_.end_status;
-      std::lock_guard lock(g_threads_mutex);
-      g_threads.emplace_back([this, handler, status] {
+      handler_ = handler;
+      const AsyncStatus status = end_status();
+      if (script_.completion == Completion::Inline) {
         handler->Invoke(this, status);
-        handler->Release();
-        Release();
-      });
-    }
-    return S_OK;
+      } else if (script_.completion == Completion::OtherThread) {
+        AddRef();
+        handler->AddRef();
+        std::lock_guard lock(g_threads_mutex);
+        g_threads.emplace_back([this, handler, status] {
+          handler->Invoke(this, status);
+          handler->Release();
+          Release();
+        });
+      }
+    });
   }
   HRESULT STDMETHODCALLTYPE get_Completed(IOcrResultCompletedHandler**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetResults(IOcrResult** results) override {
-    if (FAILED(script_.get_results)) return script_.get_results;
-    *results = new FakeResult(script_);
-    return S_OK;
+    return step(Step::GetResults, [&] { *results = new FakeResult(script_); });
   }
 
   HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) override {
@@ -230,63 +251,60 @@ class FakeOperation final : public Object<IOcrResultOperation, IAsyncInfo> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Status(AsyncStatus* status) override {
-    *status = script_.end_status;
+    *status = end_status();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) override {
-    *code = script_.operation_error;
+    *code = script_.outcome(Step::Recognition);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Cancel() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
 
  private:
-  Script& script_;
+  AsyncStatus end_status() const {
+    if (FAILED(script_.outcome(Step::Recognition))) return AsyncStatus::Error;
+    return script_.cancelled ? AsyncStatus::Canceled : AsyncStatus::Completed;
+  }
+
   IOcrResultCompletedHandler* handler_ = nullptr;
 };
 
-class FakeEngine final : public Object<IOcrEngine> {
+class FakeEngine final : public Scripted<IOcrEngine> {
  public:
-  explicit FakeEngine(Script& script) : Object(kIidOcrEngine), script_(script) {}
+  explicit FakeEngine(Script& script) : Scripted(script, kIidOcrEngine) {}
   HRESULT STDMETHODCALLTYPE RecognizeAsync(ISoftwareBitmap* bitmap, IOcrResultOperation** result) override {
     script_.bitmap_recognised = bitmap;
-    if (FAILED(script_.recognize_async)) return script_.recognize_async;
-    *result = new FakeOperation(script_);
-    return S_OK;
+    return step(Step::RecognizeAsync, [&] { *result = new FakeOperation(script_); });
   }
   HRESULT STDMETHODCALLTYPE get_RecognizerLanguage(ILanguage** value) override {
-    if (FAILED(script_.recognizer_language)) return script_.recognizer_language;
-    *value = new FakeLanguage(script_, script_.profile_tag);
-    return S_OK;
+    return step(Step::RecognizerLanguage, [&] { *value = new FakeLanguage(script_, script_.profile_tag); });
   }
-
- private:
-  Script& script_;
 };
 
-class FakeEngineStatics final : public Object<IOcrEngineStatics> {
+class FakeEngineStatics final : public Scripted<IOcrEngineStatics> {
  public:
-  explicit FakeEngineStatics(Script& script) : Object(kIidOcrEngineStatics), script_(script) {}
+  explicit FakeEngineStatics(Script& script) : Scripted(script, kIidOcrEngineStatics) {}
   HRESULT STDMETHODCALLTYPE get_MaxImageDimension(UINT32*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_AvailableRecognizerLanguages(IInspectable**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsLanguageSupported(ILanguage*, boolean*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE TryCreateFromLanguage(ILanguage* language, IOcrEngine** result) override {
     script_.engines_asked_for.push_back(static_cast<FakeLanguage*>(language)->tag());
-    *result = nullptr;
-    if (FAILED(script_.from_language)) return script_.from_language;
-    if (script_.from_language_gives_engine) *result = new FakeEngine(script_);
-    return S_OK;
+    return maybe_engine(Step::FromLanguage, script_.from_language_gives_engine, result);
   }
   HRESULT STDMETHODCALLTYPE TryCreateFromUserProfileLanguages(IOcrEngine** result) override {
     ++script_.profile_calls;
-    *result = nullptr;
-    if (FAILED(script_.from_profile)) return script_.from_profile;
-    if (script_.from_profile_gives_engine) *result = new FakeEngine(script_);
-    return S_OK;
+    return maybe_engine(Step::FromProfile, script_.from_profile_gives_engine, result);
   }
 
  private:
-  Script& script_;
+  // An engine, or none (success without one: no recogniser for the language).
+  HRESULT maybe_engine(Step which, bool gives_engine, IOcrEngine** result) {
+    *result = nullptr;
+    return step(which, [&] {
+      if (gives_engine) *result = new FakeEngine(script_);
+    });
+  }
 };
 
 class FakeBuffer final : public Object<IBuffer> {
@@ -304,9 +322,9 @@ class FakeBuffer final : public Object<IBuffer> {
   std::vector<uint8_t> bytes;
 };
 
-class FakeDataWriter final : public Object<IDataWriter> {
+class FakeDataWriter final : public Scripted<IDataWriter> {
  public:
-  explicit FakeDataWriter(Script& script) : Object(kIidDataWriter), script_(script) {}
+  explicit FakeDataWriter(Script& script) : Scripted(script, kIidDataWriter) {}
   HRESULT STDMETHODCALLTYPE get_UnstoredBufferLength(UINT32* value) override {
     *value = static_cast<UINT32>(script_.written.size());
     return S_OK;
@@ -317,9 +335,7 @@ class FakeDataWriter final : public Object<IDataWriter> {
   HRESULT STDMETHODCALLTYPE put_ByteOrder(int32_t) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE WriteByte(BYTE) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE WriteBytes(UINT32 size, BYTE* value) override {
-    if (FAILED(script_.write_bytes)) return script_.write_bytes;
-    script_.written.insert(script_.written.end(), value, value + size);
-    return S_OK;
+    return step(Step::WriteBytes, [&] { script_.written.insert(script_.written.end(), value, value + size); });
   }
   HRESULT STDMETHODCALLTYPE WriteBuffer(IBuffer*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE WriteBufferRange(IBuffer*, UINT32, UINT32) override { return E_NOTIMPL; }
@@ -340,15 +356,12 @@ class FakeDataWriter final : public Object<IDataWriter> {
   HRESULT STDMETHODCALLTYPE StoreAsync(IInspectable**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FlushAsync(IInspectable**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DetachBuffer(IBuffer** buffer) override {
-    if (FAILED(script_.detach_buffer)) return script_.detach_buffer;
-    *buffer = new FakeBuffer(std::move(script_.written));
-    script_.written.clear();
-    return S_OK;
+    return step(Step::DetachBuffer, [&] {
+      *buffer = new FakeBuffer(std::move(script_.written));
+      script_.written.clear();
+    });
   }
   HRESULT STDMETHODCALLTYPE DetachStream(IInspectable**) override { return E_NOTIMPL; }
-
- private:
-  Script& script_;
 };
 
 // An instance that answers for no interface beyond IInspectable.
@@ -362,9 +375,9 @@ class FakeBitmap final : public Object<ISoftwareBitmap> {
   FakeBitmap() : Object(kIidSoftwareBitmap) {}
 };
 
-class FakeBitmapStatics final : public Object<ISoftwareBitmapStatics> {
+class FakeBitmapStatics final : public Scripted<ISoftwareBitmapStatics> {
  public:
-  explicit FakeBitmapStatics(Script& script) : Object(kIidSoftwareBitmapStatics), script_(script) {}
+  explicit FakeBitmapStatics(Script& script) : Scripted(script, kIidSoftwareBitmapStatics) {}
   HRESULT STDMETHODCALLTYPE Copy(ISoftwareBitmap*, ISoftwareBitmap**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Convert(ISoftwareBitmap*, int32_t, ISoftwareBitmap**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ConvertWithAlpha(ISoftwareBitmap*, int32_t, int32_t, ISoftwareBitmap**) override {
@@ -376,48 +389,59 @@ class FakeBitmapStatics final : public Object<ISoftwareBitmapStatics> {
     script_.bitmap_format = format;
     script_.bitmap_width = width;
     script_.bitmap_height = height;
-    if (FAILED(script_.create_bitmap)) return script_.create_bitmap;
-    *result = new FakeBitmap();
-    script_.bitmap_made = *result;
+    return step(Step::CreateBitmap, [&] {
+      *result = new FakeBitmap();
+      script_.bitmap_made = *result;
+    });
+  }
+};
+
+// The runtime's classes the recogniser reaches: each by its name, the step
+// that fails it and the stand-in it gives.
+struct StandInClass {
+  const wchar_t* name;
+  const GUID* iid;  // the factory's interface; null for the class activated directly
+  Step step;
+  void* (*make)(Script&);
+};
+
+const StandInClass kStandInClasses[] = {
+    {kOcrEngineClass, &kIidOcrEngineStatics, Step::EngineFactory,
+     [](Script& s) -> void* { return static_cast<IOcrEngineStatics*>(new FakeEngineStatics(s)); }},
+    {kLanguageClass, &kIidLanguageFactory, Step::LanguageFactory,
+     [](Script& s) -> void* { return static_cast<ILanguageFactory*>(new FakeLanguageFactory(s)); }},
+    {kSoftwareBitmapClass, &kIidSoftwareBitmapStatics, Step::BitmapFactory,
+     [](Script& s) -> void* { return static_cast<ISoftwareBitmapStatics*>(new FakeBitmapStatics(s)); }},
+    {kDataWriterClass, nullptr, Step::ActivateWriter,
+     [](Script& s) -> void* {
+       if (!s.writer_has_interface) return static_cast<IInspectable*>(new FakeInspectable());
+       return static_cast<IInspectable*>(static_cast<IDataWriter*>(new FakeDataWriter(s)));
+     }},
+};
+
+// The stand-in for `name` (`iid` null: activated), or the class's failure.
+HRESULT stand_in(Script& script, const wchar_t* name, const GUID* iid, void** made) {
+  *made = nullptr;
+  for (const StandInClass& c : kStandInClasses) {
+    if (std::wstring(name) != c.name || (iid == nullptr) != (c.iid == nullptr)) continue;
+    if (iid && !IsEqualGUID(*iid, *c.iid)) continue;
+    if (const HRESULT failure = script.outcome(c.step); FAILED(failure)) return failure;
+    *made = c.make(script);
     return S_OK;
   }
-
- private:
-  Script& script_;
-};
+  return REGDB_E_CLASSNOTREG;
+}
 
 Runtime runtime_for(Script& script) {
   Runtime runtime;
   runtime.get_factory = [&script](const wchar_t* name, const GUID& iid, void** factory) -> HRESULT {
-    const std::wstring class_name = name;
-    *factory = nullptr;
-    if (class_name == kOcrEngineClass && IsEqualGUID(iid, kIidOcrEngineStatics)) {
-      if (FAILED(script.engine_factory)) return script.engine_factory;
-      *factory = static_cast<IOcrEngineStatics*>(new FakeEngineStatics(script));
-      return S_OK;
-    }
-    if (class_name == kLanguageClass && IsEqualGUID(iid, kIidLanguageFactory)) {
-      if (FAILED(script.language_factory)) return script.language_factory;
-      *factory = static_cast<ILanguageFactory*>(new FakeLanguageFactory(script));
-      return S_OK;
-    }
-    if (class_name == kSoftwareBitmapClass && IsEqualGUID(iid, kIidSoftwareBitmapStatics)) {
-      if (FAILED(script.bitmap_factory)) return script.bitmap_factory;
-      *factory = static_cast<ISoftwareBitmapStatics*>(new FakeBitmapStatics(script));
-      return S_OK;
-    }
-    return REGDB_E_CLASSNOTREG;
+    return stand_in(script, name, &iid, factory);
   };
   runtime.activate = [&script](const wchar_t* name, IInspectable** instance) -> HRESULT {
-    *instance = nullptr;
-    if (std::wstring(name) != kDataWriterClass) return REGDB_E_CLASSNOTREG;
-    if (FAILED(script.activate_writer)) return script.activate_writer;
-    if (script.writer_has_interface) {
-      *instance = new FakeDataWriter(script);
-    } else {
-      *instance = new FakeInspectable();
-    }
-    return S_OK;
+    void* made = nullptr;
+    const HRESULT result = stand_in(script, name, nullptr, &made);
+    *instance = static_cast<IInspectable*>(made);
+    return result;
   };
   return runtime;
 }
@@ -456,9 +480,9 @@ TEST_F(WindowsOcrTest, FallsBackToTheUserProfileLanguages) {
     void (*set)(Script&);
   };
   const Case cases[] = {
-      {"no language class", [](Script& s) { s.language_factory = REGDB_E_CLASSNOTREG; }},
-      {"language not created", [](Script& s) { s.create_language = E_INVALIDARG; }},
-      {"engine call failed", [](Script& s) { s.from_language = E_FAIL; }},
+      {"no language class", [](Script& s) { s.failing[Step::LanguageFactory] = REGDB_E_CLASSNOTREG; }},
+      {"language not created", [](Script& s) { s.failing[Step::CreateLanguage] = E_INVALIDARG; }},
+      {"engine call failed", [](Script& s) { s.failing[Step::FromLanguage] = E_FAIL; }},
       {"no engine for Chinese", [](Script& s) { s.from_language_gives_engine = false; }},
   };
   for (const Case& c : cases) {
@@ -478,8 +502,8 @@ TEST_F(WindowsOcrTest, UserProfileEngineWhoseLanguageCannotBeReadIsNamedUserProf
     void (*set)(Script&);
   };
   const Case cases[] = {
-      {"no recogniser language", [](Script& s) { s.recognizer_language = E_FAIL; }},
-      {"no tag", [](Script& s) { s.language_tag = E_FAIL; }},
+      {"no recogniser language", [](Script& s) { s.failing[Step::RecognizerLanguage] = E_FAIL; }},
+      {"no tag", [](Script& s) { s.failing[Step::LanguageTag] = E_FAIL; }},
       {"empty tag", [](Script& s) { s.profile_tag.clear(); }},
   };
   for (const Case& c : cases) {
@@ -500,17 +524,17 @@ TEST_F(WindowsOcrTest, CreationFailsWithTheLanguagePackText) {
     std::string expected;
   };
   const Case cases[] = {
-      {"no recogniser class", [](Script& s) { s.engine_factory = REGDB_E_CLASSNOTREG; },
+      {"no recogniser class", [](Script& s) { s.failing[Step::EngineFactory] = REGDB_E_CLASSNOTREG; },
        kCreateText + hresult_text(REGDB_E_CLASSNOTREG)},
       {"profile call failed",
        [](Script& s) {
          s.from_language_gives_engine = false;
-         s.from_profile = E_ACCESSDENIED;
+         s.failing[Step::FromProfile] = E_ACCESSDENIED;
        },
        kCreateText + hresult_text(E_ACCESSDENIED)},
       {"no engine at all",
        [](Script& s) {
-         s.from_language = E_FAIL;
+         s.failing[Step::FromLanguage] = E_FAIL;
          s.from_profile_gives_engine = false;
        },
        std::string(kCreateText) + "系统没有可用的 OCR 识别语言（用户语言列表中没有一种可识别）"},
@@ -567,32 +591,37 @@ TEST_F(WindowsOcrTest, NothingRecognisedIsTheEmptyText) {
 }
 
 TEST_F(WindowsOcrTest, EachStepFailsWithItsOwnTextAndTheEngineStaysUsable) {
+  // Which step fails with which code, and the text the failure starts with
+  // (the code's own description follows).
+  struct StepCase {
+    Step step;
+    HRESULT code;
+    const char* text;
+  };
+  const StepCase step_cases[] = {
+      {Step::ActivateWriter, REGDB_E_CLASSNOTREG, "DataWriter::new 失败: "},
+      {Step::WriteBytes, E_OUTOFMEMORY, "WriteBytes 失败: "},
+      {Step::DetachBuffer, kIllegalMethodCall, "DetachBuffer 失败: "},
+      {Step::BitmapFactory, REGDB_E_CLASSNOTREG, "CreateCopyFromBuffer 失败: "},
+      {Step::CreateBitmap, E_INVALIDARG, "CreateCopyFromBuffer 失败: "},
+      {Step::RecognizeAsync, E_FAIL, "RecognizeAsync 启动失败: "},
+      {Step::PutCompleted, kIllegalDelegateAssignment, "RecognizeAsync 等待失败: "},
+      {Step::Recognition, E_OUTOFMEMORY, "RecognizeAsync 等待失败: "},
+      {Step::GetResults, E_FAIL, "RecognizeAsync 等待失败: "},
+      {Step::GetText, E_UNEXPECTED, "读取 OCR 文本失败: "},
+  };
+  // And the turns that are no failing call.
   struct Case {
-    void (*set)(Script&);
     std::string expected;
+    std::function<void(Script&)> set;
   };
-  const Case cases[] = {
-      {[](Script& s) { s.activate_writer = REGDB_E_CLASSNOTREG; },
-       "DataWriter::new 失败: " + hresult_text(REGDB_E_CLASSNOTREG)},
-      {[](Script& s) { s.writer_has_interface = false; }, "DataWriter::new 失败: " + hresult_text(E_NOINTERFACE)},
-      {[](Script& s) { s.write_bytes = E_OUTOFMEMORY; }, "WriteBytes 失败: " + hresult_text(E_OUTOFMEMORY)},
-      {[](Script& s) { s.detach_buffer = kIllegalMethodCall; },
-       "DetachBuffer 失败: " + hresult_text(kIllegalMethodCall)},
-      {[](Script& s) { s.bitmap_factory = REGDB_E_CLASSNOTREG; },
-       "CreateCopyFromBuffer 失败: " + hresult_text(REGDB_E_CLASSNOTREG)},
-      {[](Script& s) { s.create_bitmap = E_INVALIDARG; }, "CreateCopyFromBuffer 失败: " + hresult_text(E_INVALIDARG)},
-      {[](Script& s) { s.recognize_async = E_FAIL; }, "RecognizeAsync 启动失败: " + hresult_text(E_FAIL)},
-      {[](Script& s) { s.put_completed = kIllegalDelegateAssignment; },
-       "RecognizeAsync 等待失败: " + hresult_text(kIllegalDelegateAssignment)},
-      {[](Script& s) {
-         s.end_status = AsyncStatus::Error;
-         s.operation_error = E_OUTOFMEMORY;
-       },
-       "RecognizeAsync 等待失败: " + hresult_text(E_OUTOFMEMORY)},
-      {[](Script& s) { s.end_status = AsyncStatus::Canceled; }, "RecognizeAsync 等待失败: 识别被取消"},
-      {[](Script& s) { s.get_results = E_FAIL; }, "RecognizeAsync 等待失败: " + hresult_text(E_FAIL)},
-      {[](Script& s) { s.get_text = E_UNEXPECTED; }, "读取 OCR 文本失败: " + hresult_text(E_UNEXPECTED)},
+  std::vector<Case> cases = {
+      {"DataWriter::new 失败: " + hresult_text(E_NOINTERFACE), [](Script& s) { s.writer_has_interface = false; }},
+      {"RecognizeAsync 等待失败: 识别被取消", [](Script& s) { s.cancelled = true; }},
   };
+  for (const StepCase& c : step_cases) {
+    cases.push_back({c.text + hresult_text(c.code), [c](Script& s) { s.failing[c.step] = c.code; }});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     Script script;

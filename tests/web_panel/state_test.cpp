@@ -6,6 +6,7 @@
 
 #include "base/json_writer.h"
 #include "matcher/database.h"
+#include "support/app_status.h"
 #include "web_panel/handle.h"
 
 namespace web_panel {
@@ -29,33 +30,7 @@ TEST(RecentLogs, KeepsTheNewestThirtyInArrivalOrder) {
 }
 
 TEST(StatusJson, WritesTheTwentySixKeysInOrder) {
-  AppStatusDto s;
-  s.status_text = "选人阶段 \"A\"";
-  s.app_version = "1.0.1";
-  s.patch = "15.9";
-  s.band = "high";
-  s.show_bench = true;
-  s.show_build = false;
-  s.hud_scale = 1.0f;
-  s.auto_open_panel = true;
-  s.enable_chat_hotkey = false;
-  s.auto_bench_swap = true;
-  s.bench_wishlist_ids = {17, -1};
-  s.bench_champions = {{103, "阿狸", 52.3f, true}, {9999, "#9999", 0.0f, false}};
-  s.calibrate_on = false;
-  s.updating = true;
-  s.update_available = false;
-  s.latest_version = "1.0.2";
-  s.update_notes = "修复\n问题";
-  s.update_url = "https://example.invalid/r";
-  s.update_downloading = false;
-  s.update_message = "";
-  s.screen_info = "2560x1440";
-  s.ocr_ready = true;
-  s.lcu_status = "LCU已连接 (端口 1234)";
-  s.current_champion = "阿狸";
-  s.picked_augments = {"量子计算"};
-  s.recent_logs = {"[1] a", "[2] bad \xFF byte"};
+  const AppStatusDto s = test_support::full_status();  // its values: support/app_status.h
   base::JsonWriter out;
   write_json(out, s);
   EXPECT_EQ(out.str(),
