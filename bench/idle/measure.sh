@@ -40,6 +40,9 @@ family() {
 }
 ticks() { awk '{print $14 + $15}' /proc/"$1"/stat 2>/dev/null || echo 0; }
 pss_kib() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
+# Pages no other process maps: unlike PSS, not lowered by other programs that
+# happen to map the same libraries.
+uss_kib() { awk '/^Private_(Clean|Dirty):/ {n += $2} END {print n + 0}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
 
 procs=$(family)
 declare -A before
@@ -49,9 +52,9 @@ hz=$(getconf CLK_TCK)
 {
   for p in $procs; do
     [ -d /proc/"$p" ] || continue
-    echo "$p $(cat /proc/"$p"/comm) $(pss_kib "$p") $(( $(ticks "$p") - ${before[$p]} ))"
+    echo "$p $(cat /proc/"$p"/comm) $(pss_kib "$p") $(( $(ticks "$p") - ${before[$p]} )) $(uss_kib "$p")"
   done
 } | awk -v hz="$hz" -v s="$seconds" '
-  BEGIN { printf "%-8s %-24s %10s %10s\n", "pid", "process", "PSS MiB", "CPU %" }
-  { printf "%-8s %-24s %10.1f %10.3f\n", $1, $2, $3 / 1024, 100 * $4 / hz / s; pss += $3; t += $4 }
-  END { printf "%-8s %-24s %10.1f %10.3f\n", "all", "(over " s " s)", pss / 1024, 100 * t / hz / s }'
+  BEGIN { printf "%-8s %-24s %10s %10s %10s\n", "pid", "process", "PSS MiB", "USS MiB", "CPU %" }
+  { printf "%-8s %-24s %10.1f %10.1f %10.3f\n", $1, $2, $3 / 1024, $5 / 1024, 100 * $4 / hz / s; pss += $3; uss += $5; t += $4 }
+  END { printf "%-8s %-24s %10.1f %10.1f %10.3f\n", "all", "(over " s " s)", pss / 1024, uss / 1024, 100 * t / hz / s }'

@@ -5,7 +5,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -312,11 +318,39 @@ class GtkUi final : public UiToolkit, public UiWindows {
   bool dark_title_bar_ = false;
 };
 
+// The windows are drawn by GTK and the pages by the web process without GL, yet
+// GTK's X11 visual search (GLX) and the web view's display set-up (EGL) would
+// each load the software GL driver here, about 25 MB with its worker threads.
+// GDK_GL keeps GTK off GLX. For EGL, the vendor library list is pointed at
+// nothing while this process's EGL loader reads it once, then restored so the
+// web process (which needs EGL) starts with the user's own environment.
+void keep_gl_out_of_the_ui_process() {
+  setenv("GDK_GL", "disable", 0);
+  // The web process's GL driver still starts its rasteriser threads; it never
+  // draws with them.
+  setenv("LP_NUM_THREADS", "0", 0);
+  constexpr const char* kVendorList = "__EGL_VENDOR_LIBRARY_FILENAMES";
+  const char* before = std::getenv(kVendorList);
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  setenv(kVendorList, "/nonexistent", 1);
+  if (void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_GLOBAL)) {
+    using QueryString = const char* (*)(void* display, int32_t name);
+    constexpr int32_t kEglExtensions = 0x3055;
+    if (auto query = reinterpret_cast<QueryString>(dlsym(egl, "eglQueryString"))) query(nullptr, kEglExtensions);
+  }
+  if (saved) {
+    setenv(kVendorList, saved->c_str(), 1);
+  } else {
+    unsetenv(kVendorList);
+  }
+}
+
 }  // namespace
 
 base::Result<std::unique_ptr<UiToolkit>> UiToolkit::create() {
   // Every window here is an X11 window (input shapes, theme variants).
   gdk_set_allowed_backends("x11");
+  keep_gl_out_of_the_ui_process();
   if (!gtk_init_check(nullptr, nullptr)) return base::err("无法连接图形界面（DISPLAY 未设置或不可用）");
   return std::unique_ptr<UiToolkit>(std::make_unique<GtkUi>());
 }

@@ -26,16 +26,42 @@ AppStatusDto flags_turned_over(AppStatusDto s) {
   return s;
 }
 
-struct StatusCase {
+// One change of a view record and what it must leave: `expect` applied to
+// the start gives the expected record.
+template <class State>
+struct ChangeCase {
   const char* name;
-  std::function<void(AppStatusDto&)> change;
-  std::function<void(AppStatusDto&)> expect;  // applied to a filled status gives the expected one
+  std::function<void(State&)> change;
+  std::function<void(State&)> expect;
 };
+
+template <class State>
+struct Start {
+  const char* name;
+  State state;
+};
+
+// Each change, from each start, changes exactly what its case expects.
+template <class State>
+void expect_each_change_sets_only_its_own_fields(const std::vector<Start<State>>& starts,
+                                                 const std::vector<ChangeCase<State>>& cases) {
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      State actual = start.state;
+      c.change(actual);
+      State expected = start.state;
+      c.expect(expected);
+      EXPECT_EQ(actual, expected);
+    }
+  }
+}
 
 TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
   app::UpdateCheckResult newer{"1.0.1", "1.2.0", "notes", "https://dl.example/setup.exe", "https://page.example/", true};
   app::UpdateCheckResult same{"1.0.1", "1.0.1", "", "", "https://page.example/r", false};
-  const std::vector<StatusCase> cases = {
+  const std::vector<ChangeCase<AppStatusDto>> cases = {
       {"idle after champion select", view::idle_after_champ_select,
        [](AppStatusDto& s) { s.status_text = "待机中"; s.bench_champions.clear(); }},
       {"idle after game", view::idle_after_game,
@@ -117,21 +143,8 @@ TEST(StatusView, EachPanelChangeSetsOnlyItsOwnFields) {
        [](AppStatusDto& s) { s.bench_champions = {BenchHeroDto{7, "#7", 0.0f, false}}; }},
   };
   const AppStatusDto full = test_support::full_status();
-  const struct {
-    const char* name;
-    AppStatusDto status;
-  } starts[] = {{"from the full status", full}, {"with its flags turned over", flags_turned_over(full)}};
-  for (const auto& start : starts) {
-    SCOPED_TRACE(start.name);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      AppStatusDto actual = start.status;
-      c.change(actual);
-      AppStatusDto expected = start.status;
-      c.expect(expected);
-      EXPECT_EQ(actual, expected);
-    }
-  }
+  expect_each_change_sets_only_its_own_fields<AppStatusDto>(
+      {{"from the full status", full}, {"with its flags turned over", flags_turned_over(full)}}, cases);
 }
 
 TEST(StatusView, TheClientStatusChangesOnlyWhileTheClientIsStillBeingLookedFor) {
@@ -148,12 +161,7 @@ TEST(StatusView, TheClientStatusChangesOnlyWhileTheClientIsStillBeingLookedFor) 
 
 TEST(StatusView, EachTrayChangeSetsOnlyItsOwnFields) {
   const TrayViewState filled{"old", "old patch", "old band", true, true, true, true, true};
-  struct Case {
-    const char* name;
-    std::function<void(TrayViewState&)> change;
-    std::function<void(TrayViewState&)> expect;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ChangeCase<TrayViewState>> cases = {
       {"idle", view::idle, [](TrayViewState& v) { v.status_text = "待机中"; }},
       {"status text", [](TrayViewState& v) { view::status_text(v, "选人阶段"); },
        [](TrayViewState& v) { v.status_text = "选人阶段"; }},
@@ -170,14 +178,7 @@ TEST(StatusView, EachTrayChangeSetsOnlyItsOwnFields) {
        }},
       {"updating off", [](TrayViewState& v) { view::updating(v, false); }, [](TrayViewState& v) { v.updating = false; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TrayViewState actual = filled;
-    c.change(actual);
-    TrayViewState expected = filled;
-    c.expect(expected);
-    EXPECT_EQ(actual, expected);
-  }
+  expect_each_change_sets_only_its_own_fields<TrayViewState>({{"from a filled tray state", filled}}, cases);
 }
 
 }  // namespace

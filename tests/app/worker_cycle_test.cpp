@@ -112,6 +112,24 @@ TEST(WorkerCycle, WithBothChampionSelectFeaturesOffChampionSelectIsNeverEntered)
   EXPECT_EQ(h.state->phase, WorkerPhase::ChampSelect);
 }
 
+TEST(WorkerCycle, TheRecogniserIsHeldFromTheGamesStartUntilTheWorkerIsIdleAgain) {
+  Harness h;
+  h.ocr_error.reset();
+  h.start_clean();
+  ASSERT_NE(h.state->ocr, nullptr);
+  EXPECT_FALSE(h.state->ocr->loaded());
+
+  h.live->game = live_client::ActiveGame{"黑暗之女", "CHERRY", {"盲僧"}};
+  h.cycle();
+  ASSERT_EQ(h.state->phase, WorkerPhase::InGame);
+  EXPECT_TRUE(h.state->ocr->loaded());
+
+  h.live->game.reset();
+  for (int i = 0; i < 100 && h.state->phase != WorkerPhase::Idle; ++i) h.cycle();
+  ASSERT_EQ(h.state->phase, WorkerPhase::Idle);
+  EXPECT_FALSE(h.state->ocr->loaded());
+}
+
 TEST(WorkerCycle, ARefreshRequestStartsAFetchThatClearsTheHistory) {
   Harness h;
   h.start_clean();

@@ -118,6 +118,17 @@ RoundEnd phase_work(WorkerState& state) {
   return RoundEnd::Wait;
 }
 
+// The recogniser is loaded when a game starts and let go when the program is
+// idle again: between games it would only hold memory.
+void follow_phase(WorkerState& state, WorkerPhase before) {
+  if (!state.ocr || state.phase == before) return;
+  if (state.phase == WorkerPhase::Idle) {
+    state.ocr->unload();
+  } else if (state.phase == WorkerPhase::InGame && before != WorkerPhase::AugmentPopup) {
+    state.ocr->load();
+  }
+}
+
 void wait(WorkerState& state) { state.pending_command = state.commands->wait_for(cycle_wait(state)); }
 
 }  // namespace
@@ -178,6 +189,7 @@ CycleEnd run_cycle(WorkerState& state) {
   // 9.
   const WorkerPhase before = state.phase;
   const RoundEnd end = phase_work(state);
+  follow_phase(state, before);
   if (end == RoundEnd::PhaseChanged || state.phase != before) {
     state.pending_command.reset();
     state.calibrating = false;

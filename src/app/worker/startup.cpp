@@ -69,7 +69,7 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
 
   // 3. OCR: its absence only turns card recognition off.
   std::string ocr_error;
-  if (auto ocr = state.services.create_ocr(); ocr.ok()) {
+  if (auto ocr = OnDemandOcr::probe(state.services.create_ocr); ocr.ok()) {
     state.ocr = std::move(ocr.value());
   } else {
     ocr_error = ocr.error();

@@ -12,6 +12,7 @@
 
 #include "app/worker/champ_select.h"
 #include "app/worker/choice.h"
+#include "app/worker/ocr_on_demand.h"
 #include "app/worker/services.h"
 #include "base/channel.h"
 #include "config/config.h"
@@ -50,7 +51,7 @@ struct WorkerState {
   std::filesystem::path config_path;
   std::filesystem::path base_dir;
   std::shared_ptr<const matcher::AugmentDatabase> db;
-  std::unique_ptr<ocr::OcrEngine> ocr;  // null: card recognition is off
+  std::unique_ptr<OnDemandOcr> ocr;  // null: card recognition is off
   std::unique_ptr<LiveGame> live;
   std::shared_ptr<ClientApi> lcu;  // null without a client API client
   std::shared_ptr<MatchFetcher> fetcher;

@@ -1,0 +1,35 @@
+#include "app/worker/ocr_on_demand.h"
+
+namespace app {
+
+base::Result<std::unique_ptr<OnDemandOcr>> OnDemandOcr::probe(OcrFactory factory) {
+  auto engine = factory();
+  if (!engine.ok()) return base::err(engine.error());
+  std::string lang = engine.value()->lang();
+  engine.value().reset();
+  return_free_heap_memory();
+  return std::unique_ptr<OnDemandOcr>(new OnDemandOcr(std::move(factory), std::move(lang)));
+}
+
+base::Result<void> OnDemandOcr::ensure_loaded() {
+  if (engine_) return base::ok();
+  auto engine = factory_();
+  if (!engine.ok()) return base::err(engine.error());
+  engine_ = std::move(engine.value());
+  return base::ok();
+}
+
+base::Result<std::string> OnDemandOcr::recognize(const capture::CapturedImage& image) {
+  if (auto loaded = ensure_loaded(); !loaded.ok()) return base::err(loaded.error());
+  return engine_->recognize(image);
+}
+
+void OnDemandOcr::load() { (void)ensure_loaded(); }
+
+void OnDemandOcr::unload() {
+  if (!engine_) return;
+  engine_.reset();
+  return_free_heap_memory();
+}
+
+}  // namespace app

@@ -1,0 +1,114 @@
+// The recogniser held only while a game runs: probed once, loaded on the first
+// reading or ahead of it, let go on request.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/worker/ocr_on_demand.h"
+
+namespace {
+
+// Counts the engines alive and the ones ever made; can be told to fail.
+struct EngineCensus {
+  int made = 0;
+  int alive = 0;
+  int readings = 0;
+  bool failing = false;
+};
+
+class CountedEngine final : public ocr::OcrEngine {
+ public:
+  explicit CountedEngine(EngineCensus& census) : census_(census) { ++census_.alive; }
+  ~CountedEngine() override { --census_.alive; }
+  const std::string& lang() const override { return lang_; }
+  base::Result<std::string> recognize(const capture::CapturedImage&) override {
+    ++census_.readings;
+    return std::string("疾风骤雨");
+  }
+
+ private:
+  EngineCensus& census_;
+  std::string lang_ = "chi_sim";
+};
+
+app::OcrFactory factory_for(EngineCensus& census) {
+  return [&census]() -> base::Result<std::unique_ptr<ocr::OcrEngine>> {
+    if (census.failing) return base::err("未找到 Tesseract 中文语言包");
+    ++census.made;
+    return std::unique_ptr<ocr::OcrEngine>(std::make_unique<CountedEngine>(census));
+  };
+}
+
+TEST(OnDemandOcr, TheProbeKeepsTheLanguageAndHoldsNoEngine) {
+  EngineCensus census;
+  auto ocr = app::OnDemandOcr::probe(factory_for(census));
+  ASSERT_TRUE(ocr.ok());
+  EXPECT_EQ(census.made, 1);
+  EXPECT_EQ(census.alive, 0);
+  EXPECT_FALSE(ocr.value()->loaded());
+  EXPECT_EQ(ocr.value()->lang(), "chi_sim");
+}
+
+TEST(OnDemandOcr, AFailedProbeGivesTheFactorysError) {
+  EngineCensus census;
+  census.failing = true;
+  auto ocr = app::OnDemandOcr::probe(factory_for(census));
+  ASSERT_FALSE(ocr.ok());
+  EXPECT_EQ(ocr.error(), "未找到 Tesseract 中文语言包");
+}
+
+TEST(OnDemandOcr, ReadingsLoadOneEngineThatStaysUntilUnloaded) {
+  EngineCensus census;
+  auto probed = app::OnDemandOcr::probe(factory_for(census));
+  ASSERT_TRUE(probed.ok());
+  app::OnDemandOcr& ocr = *probed.value();
+  const capture::CapturedImage image{};
+  ASSERT_TRUE(ocr.recognize(image).ok());
+  ASSERT_TRUE(ocr.recognize(image).ok());
+  EXPECT_EQ(census.made, 2);  // the probe's and the one that read
+  EXPECT_EQ(census.alive, 1);
+  EXPECT_EQ(census.readings, 2);
+
+  ocr.unload();
+  EXPECT_EQ(census.alive, 0);
+  EXPECT_FALSE(ocr.loaded());
+  ocr.unload();  // nothing loaded: nothing to do
+  EXPECT_EQ(census.alive, 0);
+
+  EXPECT_EQ(ocr.recognize(image).value(), "疾风骤雨");
+  EXPECT_EQ(census.made, 3);
+}
+
+TEST(OnDemandOcr, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {
+  EngineCensus census;
+  auto probed = app::OnDemandOcr::probe(factory_for(census));
+  ASSERT_TRUE(probed.ok());
+  app::OnDemandOcr& ocr = *probed.value();
+  ocr.load();
+  ocr.load();
+  EXPECT_EQ(census.made, 2);
+  EXPECT_TRUE(ocr.loaded());
+  ASSERT_TRUE(ocr.recognize(capture::CapturedImage{}).ok());
+  EXPECT_EQ(census.made, 2);
+}
+
+TEST(OnDemandOcr, AnEngineThatCannotBeLoadedFailsTheReadingAndIsTriedAgainNextTime) {
+  EngineCensus census;
+  auto probed = app::OnDemandOcr::probe(factory_for(census));
+  ASSERT_TRUE(probed.ok());
+  app::OnDemandOcr& ocr = *probed.value();
+  census.failing = true;
+  ocr.load();
+  EXPECT_FALSE(ocr.loaded());
+  auto failed = ocr.recognize(capture::CapturedImage{});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "未找到 Tesseract 中文语言包");
+
+  census.failing = false;
+  EXPECT_TRUE(ocr.recognize(capture::CapturedImage{}).ok());
+  EXPECT_TRUE(ocr.loaded());
+}
+
+}  // namespace
