@@ -65,6 +65,33 @@ GreyImage resample(const GreyImage& image, double factor);
 // What the recogniser is given for a capture: grey, dark text on light, one
 // line of text about line_height pixels tall, inside a light margin.
 GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t line_height);
+// The same from the capture's recognition_grey.
+GreyImage prepare_for_recognition(GreyImage grey, int32_t line_height);
+
+// The capture as the recogniser reads it, before any scaling: grey (the 3x
+// replication undone), dark text on light.
+GreyImage recognition_grey(const capture::CapturedImage& image);
+
+// A rectangle of an image.
+struct InkBox {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  bool operator==(const InkBox&) const = default;
+};
+
+// Where the ink of an image holding a single line of text lies: the rows of
+// its one band of inked rows, the columns inked within them. Nothing when the
+// image holds no ink, or two bands or more apart by blank rows (a text of
+// several lines); specks much lower than the line are not counted.
+std::optional<InkBox> single_line_ink(const GreyImage& image);
+
+// One line of text as the recogniser reads it in one go: the ink box cut out
+// and scaled to ink_height pixels tall, centred in a light picture exactly
+// image_height tall, with as much light margin at both sides as above.
+GreyImage prepare_line(const GreyImage& image, const InkBox& ink, int32_t ink_height, int32_t image_height);
 
 // Tesseract reads dark text on a light ground; Windows' recogniser reads
 // either. A mostly dark image (mean below half) is inverted, any other is

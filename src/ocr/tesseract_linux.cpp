@@ -16,13 +16,22 @@ constexpr const char* kLanguage = "chi_sim";
 // Resolution Tesseract assumes for screen captures; without one it guesses
 // and warns on every image.
 constexpr int kAssumedDpi = 300;
-// The height of one line of text, in pixels, at which the simplified-Chinese
-// model reads card titles best: measured over every sample title drawn at
-// 900p to 2160p in a sans and a serif face, heights 20 to 60 (24 read 96 %
-// right; 36 and more read fewer, 60 the fewest).
-constexpr int32_t kLineHeight = 24;
-// Further readings, only while the ones before found nothing at all.
-constexpr int32_t kRetryLineHeights[] = {20, 28};
+// The height of the network input of the simplified-Chinese model: a single
+// line handed over at exactly this height is read without rescaling.
+constexpr int32_t kModelLineHeight = 48;
+// How tall the ink of a single line is drawn inside that height: measured
+// over every sample title drawn at 900p to 2160p in a sans and a serif face
+// over a plain and a busy scene, ink heights 26 to 38 (32 read 99.5 % right,
+// 28 98.9 %, 36 98.2 %).
+constexpr int32_t kLineInkHeight = 32;
+// Further readings of a single line, only while the ones before found nothing.
+constexpr int32_t kRetryLineInkHeights[] = {28};
+// Text of several lines (a card's description) is read as a block of text,
+// its lines brought to this height (measured the same way over titles read as
+// blocks, heights 20 to 60: 24 read best).
+constexpr int32_t kBlockLineHeight = 24;
+// Further readings of a block, only while the ones before found nothing.
+constexpr int32_t kRetryBlockLineHeights[] = {20, 28};
 
 // Tesseract parallelises its network with OpenMP and asks for a fixed team
 // size, which a thread count setting does not bound. Beside a running game one
@@ -56,10 +65,8 @@ class TesseractOcr final : public OcrEngine {
                        "Debian 软件包 tesseract-ocr-chi-sim）: 无法从 " + data_dir_hint(api_) +
                        " 加载 chi_sim.traineddata");
     }
-    // A card title or description strip is one block of text (a single-line
-    // layout misreads the two-line descriptions). Images reach Tesseract as
-    // dark text on light, so its second, inverted pass is not needed.
-    api_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // Images reach Tesseract as dark text on light, so its second, inverted
+    // pass is not needed.
     api_.SetVariable("tessedit_do_invert", "0");
     lang_ = kLanguage;
     return base::ok();
@@ -74,18 +81,32 @@ class TesseractOcr final : public OcrEngine {
     }
     std::lock_guard lock(mutex_);
     use_one_thread();
-    auto text = read_as(prepare_for_recognition(image, kLineHeight));
-    // Now and then the model finds nothing at all in a clean title at one
-    // size and reads it right a little smaller or larger.
-    for (const int32_t height : kRetryLineHeights) {
+    GreyImage grey = recognition_grey(image);
+    // Now and then the model finds nothing at all in a clean text at one size
+    // and reads it right a little smaller or larger.
+    if (const auto line = single_line_ink(grey)) {
+      // A card title: one line, handed over as the model's input line, with no
+      // layout analysis (which finds its own, looser line box).
+      auto text = read_as(prepare_line(grey, *line, kLineInkHeight, kModelLineHeight), tesseract::PSM_RAW_LINE);
+      for (const int32_t height : kRetryLineInkHeights) {
+        if (!text || !text.value().empty()) break;
+        text = read_as(prepare_line(grey, *line, height, kModelLineHeight), tesseract::PSM_RAW_LINE);
+      }
+      return text;
+    }
+    // Several lines (a card's description strip) are one block of text; a
+    // single-line layout would misread them.
+    auto text = read_as(prepare_for_recognition(grey, kBlockLineHeight), tesseract::PSM_SINGLE_BLOCK);
+    for (const int32_t height : kRetryBlockLineHeights) {
       if (!text || !text.value().empty()) break;
-      text = read_as(prepare_for_recognition(image, height));
+      text = read_as(prepare_for_recognition(grey, height), tesseract::PSM_SINGLE_BLOCK);
     }
     return text;
   }
 
  private:
-  base::Result<std::string> read_as(const GreyImage& grey) {
+  base::Result<std::string> read_as(const GreyImage& grey, tesseract::PageSegMode layout) {
+    api_.SetPageSegMode(layout);
     api_.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
     api_.SetSourceResolution(kAssumedDpi);
     if (api_.Recognize(nullptr) != 0) {

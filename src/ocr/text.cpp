@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -54,33 +55,46 @@ std::optional<GreyImage> unreplicate_3x(const capture::CapturedImage& image) {
       (h - 2 * kFrame) % kScale != 0 || image.data.size() != static_cast<size_t>(w) * h * 4) {
     return std::nullopt;
   }
+  const size_t stride = static_cast<size_t>(w) * 4;
+  const auto row_at = [&](int32_t y) { return image.data.data() + static_cast<size_t>(y) * stride; };
   // Blue, green and red of a pixel; the fourth byte is not read.
-  const auto rgb = [&](int32_t x, int32_t y) {
-    const uint8_t* p = image.data.data() + (static_cast<size_t>(y) * w + x) * 4;
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-  };
-  const uint32_t frame = rgb(0, 0);
-  for (int32_t y = 0; y < h; ++y) {
-    const bool frame_row = y < kFrame || y >= h - kFrame;
+  const auto bgr = [](const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; };
+  const auto same_rows = [&](const uint8_t* a, const uint8_t* b) {
+    if (std::memcmp(a, b, stride) == 0) return true;
     for (int32_t x = 0; x < w; ++x) {
-      if (frame_row || x < kFrame || x >= w - kFrame) {
-        if (rgb(x, y) != frame) return std::nullopt;
-        continue;
-      }
-      const int32_t block_x = kFrame + (x - kFrame) / kScale * kScale;
-      const int32_t block_y = kFrame + (y - kFrame) / kScale * kScale;
-      if (rgb(x, y) != rgb(block_x, block_y)) return std::nullopt;
+      if (bgr(a + x * 4) != bgr(b + x * 4)) return false;
     }
+    return true;
+  };
+  const uint32_t frame = bgr(row_at(0));
+  const auto frame_only = [&](const uint8_t* row, int32_t from, int32_t to) {
+    for (int32_t x = from; x < to; ++x) {
+      if (bgr(row + x * 4) != frame) return false;
+    }
+    return true;
+  };
+  for (int32_t y = 0; y < kFrame; ++y) {
+    if (!frame_only(row_at(y), 0, w) || !frame_only(row_at(h - 1 - y), 0, w)) return std::nullopt;
   }
   GreyImage grey;
   grey.width = (w - 2 * kFrame) / kScale;
   grey.height = (h - 2 * kFrame) / kScale;
-  grey.pixels.reserve(static_cast<size_t>(grey.width) * grey.height);
-  for (int32_t y = 0; y < grey.height; ++y) {
-    for (int32_t x = 0; x < grey.width; ++x) {
-      const uint32_t p = rgb(kFrame + x * kScale, kFrame + y * kScale);
+  grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
+  for (int32_t by = 0; by < grey.height; ++by) {
+    const uint8_t* top = row_at(kFrame + by * kScale);
+    if (!frame_only(top, 0, kFrame) || !frame_only(top, w - kFrame, w)) return std::nullopt;
+    for (int32_t dy = 1; dy < kScale; ++dy) {
+      if (!same_rows(top, top + dy * stride)) return std::nullopt;
+    }
+    uint8_t* out = grey.pixels.data() + static_cast<size_t>(by) * grey.width;
+    for (int32_t bx = 0; bx < grey.width; ++bx) {
+      const uint8_t* block = top + static_cast<size_t>(kFrame + bx * kScale) * 4;
+      const uint32_t p = bgr(block);
+      for (int32_t dx = 1; dx < kScale; ++dx) {
+        if (bgr(block + dx * 4) != p) return std::nullopt;
+      }
       const uint32_t luma = 299u * (p >> 16 & 0xFF) + 587u * (p >> 8 & 0xFF) + 114u * (p & 0xFF);
-      grey.pixels.push_back(static_cast<uint8_t>((luma + 500) / 1000));
+      out[bx] = static_cast<uint8_t>((luma + 500) / 1000);
     }
   }
   return grey;
@@ -157,7 +171,7 @@ GreyImage with_margin(const GreyImage& image, int32_t margin) {
 
 }  // namespace
 
-GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t line_height) {
+GreyImage recognition_grey(const capture::CapturedImage& image) {
   GreyImage grey;
   if (auto small = unreplicate_3x(image)) {
     grey = std::move(*small);
@@ -165,6 +179,95 @@ GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t l
     grey = {grey_pixels(image), image.width, image.height};
   }
   grey.pixels = dark_on_light(std::move(grey.pixels));
+  return grey;
+}
+
+std::optional<InkBox> single_line_ink(const GreyImage& image) {
+  constexpr uint8_t kInk = 128;
+  const int32_t min_ink = std::max(1, image.width / 200);
+  const auto row_at = [&](int32_t y) { return image.pixels.data() + static_cast<size_t>(y) * image.width; };
+  // Bands of rows holding ink.
+  struct Band {
+    int32_t top, bottom;  // bottom exclusive
+  };
+  std::vector<Band> bands;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = row_at(y);
+    if (std::count_if(row, row + image.width, [](uint8_t g) { return g < kInk; }) < min_ink) continue;
+    if (!bands.empty() && bands.back().bottom == y) {
+      ++bands.back().bottom;
+    } else {
+      bands.push_back({y, y + 1});
+    }
+  }
+  if (bands.empty()) return std::nullopt;
+  int32_t tallest = 0;
+  for (const Band& b : bands) tallest = std::max(tallest, b.bottom - b.top);
+  // A glyph's strokes can leave a blank row or two inside a line; a text's
+  // lines are further apart than that.
+  const int32_t joined_gap = std::max(1, tallest / 8);
+  std::vector<Band> lines;
+  for (const Band& b : bands) {
+    if (!lines.empty() && b.top - lines.back().bottom <= joined_gap) {
+      lines.back().bottom = b.bottom;
+    } else {
+      lines.push_back(b);
+    }
+  }
+  int32_t line_height = 0;
+  for (const Band& l : lines) line_height = std::max(line_height, l.bottom - l.top);
+  const Band* line = nullptr;
+  for (const Band& l : lines) {
+    if ((l.bottom - l.top) * 5 < line_height * 2) continue;  // a speck or a stray stroke
+    if (line != nullptr) return std::nullopt;
+    line = &l;
+  }
+  int32_t left = image.width, right = -1;
+  for (int32_t y = line->top; y < line->bottom; ++y) {
+    const uint8_t* row = row_at(y);
+    for (int32_t x = 0; x < left; ++x) {
+      if (row[x] < kInk) {
+        left = x;
+        break;
+      }
+    }
+    for (int32_t x = image.width - 1; x > right; --x) {
+      if (row[x] < kInk) {
+        right = x;
+        break;
+      }
+    }
+  }
+  return InkBox{left, line->top, right - left + 1, line->bottom - line->top};
+}
+
+GreyImage prepare_line(const GreyImage& image, const InkBox& ink, int32_t ink_height, int32_t image_height) {
+  GreyImage cut;
+  cut.width = ink.width;
+  cut.height = ink.height;
+  cut.pixels.reserve(static_cast<size_t>(ink.width) * ink.height);
+  for (int32_t y = ink.y; y < ink.y + ink.height; ++y) {
+    const auto row = image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.width + ink.x;
+    cut.pixels.insert(cut.pixels.end(), row, row + ink.width);
+  }
+  if (ink.height != ink_height) cut = resample(cut, static_cast<double>(ink_height) / ink.height);
+  const int32_t top = std::max(0, (image_height - cut.height) / 2);
+  GreyImage out;
+  out.width = cut.width + 2 * top;
+  out.height = std::max(image_height, cut.height);
+  out.pixels.assign(static_cast<size_t>(out.width) * out.height, 255);
+  for (int32_t y = 0; y < cut.height; ++y) {
+    std::copy_n(cut.pixels.begin() + static_cast<ptrdiff_t>(y) * cut.width, cut.width,
+                out.pixels.begin() + (static_cast<ptrdiff_t>(y) + top) * out.width + top);
+  }
+  return out;
+}
+
+GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t line_height) {
+  return prepare_for_recognition(recognition_grey(image), line_height);
+}
+
+GreyImage prepare_for_recognition(GreyImage grey, int32_t line_height) {
   if (const int32_t ink = ink_line_height(grey); ink > 0) {
     const double factor = static_cast<double>(line_height) / ink;
     // Near the size already: resampling would only blur.

@@ -93,11 +93,10 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
   }
   std::printf("titles read: %d, right: %d, wrong: %zu\n%s", read, right, wrong.size(), misses.c_str());
   // A wrong badge is worse than none: not one is allowed. Tesseract's model
-  // misreads a glyph or two of about one title in thirty-five, most often in
-  // the serif face; the worker's next look at the same choice gets another
-  // chance, so 97 % at the first reading is asked for.
+  // still misreads a glyph or two of a few titles (荆棘 in the serif face most
+  // often); the worker's next look at the same choice gets another chance.
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
-  EXPECT_GE(right * 100, read * 97) << misses;
+  EXPECT_GE(right * 100, read * 99) << misses;
 }
 
 }  // namespace

@@ -118,6 +118,51 @@ TEST(InkLineHeight, IsTheTallestRunOfInkedRows) {
   EXPECT_EQ(ink_line_height(speck), 0);
 }
 
+TEST(SingleLineInk, BoundsTheOneLineOfTextOrNothing) {
+  struct Band {
+    int top, bottom, left, right;  // rows and columns filled with ink, bottom and right exclusive
+  };
+  struct Case {
+    const char* name;
+    std::vector<Band> ink;
+    std::optional<InkBox> box;
+  } cases[] = {
+      {"blank", {}, std::nullopt},
+      {"one line", {{4, 14, 30, 90}}, InkBox{30, 4, 60, 10}},
+      {"glyphs of unequal widths and heights", {{4, 14, 30, 50}, {6, 12, 60, 95}}, InkBox{30, 4, 65, 10}},
+      {"a blank row between a glyph's strokes", {{4, 8, 30, 90}, {9, 14, 30, 90}}, InkBox{30, 4, 60, 10}},
+      {"a speck under the line", {{4, 14, 30, 90}, {20, 22, 40, 60}}, InkBox{30, 4, 60, 10}},
+      {"two lines", {{2, 10, 10, 110}, {14, 22, 10, 80}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    GreyImage image{std::vector<uint8_t>(120 * 24, 250), 120, 24};
+    for (const Band& b : c.ink) {
+      for (int y = b.top; y < b.bottom; ++y) {
+        std::fill(image.pixels.begin() + y * 120 + b.left, image.pixels.begin() + y * 120 + b.right, 10);
+      }
+    }
+    EXPECT_EQ(single_line_ink(image), c.box) << c.name;
+  }
+}
+
+TEST(PrepareLine, ScalesTheInkIntoALightPictureOfTheAskedHeight) {
+  GreyImage image{std::vector<uint8_t>(200 * 40, 255), 200, 40};
+  for (int y = 10; y < 26; ++y) std::fill_n(image.pixels.begin() + y * 200 + 50, 64, 0);
+  const InkBox ink{50, 10, 64, 16};
+  const GreyImage line = prepare_line(image, ink, 32, 48);
+  EXPECT_EQ(line.height, 48);
+  EXPECT_EQ(line.width, 128 + 2 * 8);  // twice as wide, and the margin above at both sides
+  EXPECT_EQ(ink_line_height(line), 32);
+  EXPECT_EQ(single_line_ink(line), (InkBox{8, 8, 128, 32}));
+  EXPECT_EQ(line.pixels.front(), 255);
+  EXPECT_EQ(line.pixels.back(), 255);
+  // Ink already of the asked height is copied as it is.
+  const GreyImage same = prepare_line(image, ink, 16, 48);
+  EXPECT_EQ(same.height, 48);
+  EXPECT_EQ(same.width, 64 + 2 * 16);
+  EXPECT_EQ(single_line_ink(same), (InkBox{16, 16, 64, 16}));
+}
+
 TEST(Resample, ShrinksByAreaMeansAndEnlargesSmoothly) {
   const GreyImage image{{0, 255, 0, 255,
                          0, 255, 0, 255},
