@@ -41,6 +41,19 @@ app::OcrFactory factory_for(EngineCensus& census) {
   };
 }
 
+// A recogniser probed over counted engines.
+class OnDemandOcrProbed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto probed = app::OnDemandOcr::probe(factory_for(census));
+    ASSERT_TRUE(probed.ok());
+    ocr = std::move(probed.value());
+  }
+
+  EngineCensus census;
+  std::unique_ptr<app::OnDemandOcr> ocr;
+};
+
 TEST(OnDemandOcr, TheProbeKeepsTheLanguageAndHoldsNoEngine) {
   EngineCensus census;
   auto ocr = app::OnDemandOcr::probe(factory_for(census));
@@ -59,56 +72,44 @@ TEST(OnDemandOcr, AFailedProbeGivesTheFactorysError) {
   EXPECT_EQ(ocr.error(), "未找到 Tesseract 中文语言包");
 }
 
-TEST(OnDemandOcr, ReadingsLoadOneEngineThatStaysUntilUnloaded) {
-  EngineCensus census;
-  auto probed = app::OnDemandOcr::probe(factory_for(census));
-  ASSERT_TRUE(probed.ok());
-  app::OnDemandOcr& ocr = *probed.value();
+TEST_F(OnDemandOcrProbed, ReadingsLoadOneEngineThatStaysUntilUnloaded) {
   const capture::CapturedImage image{};
-  ASSERT_TRUE(ocr.recognize(image).ok());
-  ASSERT_TRUE(ocr.recognize(image).ok());
+  ASSERT_TRUE(ocr->recognize(image).ok());
+  ASSERT_TRUE(ocr->recognize(image).ok());
   EXPECT_EQ(census.made, 2);  // the probe's and the one that read
   EXPECT_EQ(census.alive, 1);
   EXPECT_EQ(census.readings, 2);
 
-  ocr.unload();
+  ocr->unload();
   EXPECT_EQ(census.alive, 0);
-  EXPECT_FALSE(ocr.loaded());
-  ocr.unload();  // nothing loaded: nothing to do
+  EXPECT_FALSE(ocr->loaded());
+  ocr->unload();  // nothing loaded: nothing to do
   EXPECT_EQ(census.alive, 0);
 
-  EXPECT_EQ(ocr.recognize(image).value(), "疾风骤雨");
+  EXPECT_EQ(ocr->recognize(image).value(), "疾风骤雨");
   EXPECT_EQ(census.made, 3);
 }
 
-TEST(OnDemandOcr, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {
-  EngineCensus census;
-  auto probed = app::OnDemandOcr::probe(factory_for(census));
-  ASSERT_TRUE(probed.ok());
-  app::OnDemandOcr& ocr = *probed.value();
-  ocr.load();
-  ocr.load();
+TEST_F(OnDemandOcrProbed, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {
+  ocr->load();
+  ocr->load();
   EXPECT_EQ(census.made, 2);
-  EXPECT_TRUE(ocr.loaded());
-  ASSERT_TRUE(ocr.recognize(capture::CapturedImage{}).ok());
+  EXPECT_TRUE(ocr->loaded());
+  ASSERT_TRUE(ocr->recognize(capture::CapturedImage{}).ok());
   EXPECT_EQ(census.made, 2);
 }
 
-TEST(OnDemandOcr, AnEngineThatCannotBeLoadedFailsTheReadingAndIsTriedAgainNextTime) {
-  EngineCensus census;
-  auto probed = app::OnDemandOcr::probe(factory_for(census));
-  ASSERT_TRUE(probed.ok());
-  app::OnDemandOcr& ocr = *probed.value();
+TEST_F(OnDemandOcrProbed, AnEngineThatCannotBeLoadedFailsTheReadingAndIsTriedAgainNextTime) {
   census.failing = true;
-  ocr.load();
-  EXPECT_FALSE(ocr.loaded());
-  auto failed = ocr.recognize(capture::CapturedImage{});
+  ocr->load();
+  EXPECT_FALSE(ocr->loaded());
+  auto failed = ocr->recognize(capture::CapturedImage{});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "未找到 Tesseract 中文语言包");
 
   census.failing = false;
-  EXPECT_TRUE(ocr.recognize(capture::CapturedImage{}).ok());
-  EXPECT_TRUE(ocr.loaded());
+  EXPECT_TRUE(ocr->recognize(capture::CapturedImage{}).ok());
+  EXPECT_TRUE(ocr->loaded());
 }
 
 }  // namespace
