@@ -6,17 +6,26 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <curl/curl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/window_facts.h"
 #include "platform/socket.h"
+#include "support/dbus_menu_linux.h"
 
 extern char** environ;
 
@@ -39,6 +48,16 @@ std::string read_text(const fs::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string system_ca_bundle() {
+  std::string path;
+  if (CURL* probe = curl_easy_init()) {
+    char* bundle = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle) path = bundle;
+    curl_easy_cleanup(probe);
+  }
+  return path;
 }
 
 // ---- ProgramFolder ----
@@ -139,11 +158,6 @@ namespace {
 constexpr const char* kItemPath = "/org/ayatana/NotificationItem/vorlink_tolvy_helper";
 constexpr const char* kQuitLabel = "退出助手";
 
-struct MenuRow {
-  int32_t id = 0;
-  std::string label;
-};
-
 // A connection of the test's own to the program's bus; closed with the object.
 class HostConnection {
  public:
@@ -204,39 +218,12 @@ class HostConnection {
     return std::nullopt;
   }
 
-  std::vector<MenuRow> rows(const std::string& name, const std::string& menu) const {
-    std::vector<MenuRow> rows;
-    const gchar* no_names[] = {nullptr};
-    GVariant* reply = call(name, menu.c_str(), "com.canonical.dbusmenu", "GetLayout",
-                           g_variant_new("(ii^as)", 0, -1, no_names), G_VARIANT_TYPE("(u(ia{sv}av))"));
-    if (!reply) return rows;
-    GVariant* layout = g_variant_get_child_value(reply, 1);
-    GVariant* children = g_variant_get_child_value(layout, 2);
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-      GVariant* boxed = g_variant_get_child_value(children, i);
-      GVariant* child = g_variant_get_variant(boxed);
-      GVariant* props = g_variant_get_child_value(child, 1);
-      MenuRow row;
-      g_variant_get_child(child, 0, "i", &row.id);
-      const gchar* text = nullptr;
-      if (g_variant_lookup(props, "label", "&s", &text)) row.label = text;
-      rows.push_back(row);
-      g_variant_unref(props);
-      g_variant_unref(child);
-      g_variant_unref(boxed);
-    }
-    g_variant_unref(children);
-    g_variant_unref(layout);
-    g_variant_unref(reply);
-    return rows;
+  std::vector<test_support::DbusMenuRow> rows(const std::string& name, const std::string& menu) const {
+    return test_support::read_dbus_menu(connection_, name, menu);
   }
 
   bool click(const std::string& name, const std::string& menu, int32_t id) const {
-    GVariant* reply = call(name, menu.c_str(), "com.canonical.dbusmenu", "Event",
-                           g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
-    if (!reply) return false;
-    g_variant_unref(reply);
-    return true;
+    return test_support::click_dbus_menu_row(connection_, name, menu, id);
   }
 
  private:
@@ -250,6 +237,167 @@ class HostConnection {
 namespace {
 
 std::string name_of(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// The files bound over the originals in the program's namespace, and the
+// texts written to its /proc maps; all made before fork().
+struct MachineFiles {
+  std::string error;  // set: the machine cannot be prepared
+  std::string hosts;  // our copy of /etc/hosts
+  std::string bundle;  // our CA bundle
+  std::string bundle_target;  // the bundle the TLS layer reads
+  std::string uid_map;
+  std::string gid_map;
+};
+
+MachineFiles prepare_machine(const fs::path& root, const TestMachine& machine) {
+  MachineFiles files;
+  std::string hosts = read_text("/etc/hosts");
+  if (!hosts.empty() && hosts.back() != '\n') hosts += '\n';
+  for (const auto& name : machine.loopback_hosts) hosts += "127.0.0.1 " + name + "\n";
+  files.hosts = (root / "machine-hosts").string();
+  std::ofstream(files.hosts, std::ios::binary | std::ios::trunc) << hosts;
+  if (!machine.extra_ca_pem.empty()) {
+    files.bundle_target = system_ca_bundle();
+    if (files.bundle_target.empty() || !fs::is_regular_file(files.bundle_target)) {
+      files.error = "the TLS layer has no CA bundle file to extend";
+      return files;
+    }
+    std::string bundle = read_text(files.bundle_target);
+    if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+    bundle += machine.extra_ca_pem;
+    files.bundle = (root / "machine-ca-bundle.crt").string();
+    std::ofstream(files.bundle, std::ios::binary | std::ios::trunc) << bundle;
+  }
+  files.uid_map = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1\n";
+  files.gid_map = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1\n";
+  return files;
+}
+
+// What the forked child does before it becomes the program.
+struct ChildPlan {
+  const char* exe = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* cwd = nullptr;
+  const char* out = nullptr;
+  const char* err = nullptr;
+  const MachineFiles* machine = nullptr;  // null: no namespace of its own
+};
+
+// A failed step of the child, sent to the parent over the report pipe.
+struct ChildFailure {
+  int step = 0;
+  int error = 0;
+};
+
+constexpr const char* kChildSteps[] = {
+    "",
+    "unshare(CLONE_NEWUSER | CLONE_NEWNS)",
+    "writing /proc/self/setgroups",
+    "writing /proc/self/uid_map",
+    "writing /proc/self/gid_map",
+    "making the mounts private",
+    "binding the hosts file over /etc/hosts",
+    "binding the CA bundle",
+    "prctl(PR_SET_PDEATHSIG)",
+    "opening the program's standard files",
+    "changing to the program's folder",
+    "execve",
+};
+constexpr int kFirstProgramStep = 9;  // the steps before it make the namespace
+
+struct SpawnOutcome {
+  pid_t pid = -1;
+  bool machine_step = false;  // the failure was one of making the namespace
+  std::string error;
+};
+
+// In the child, between fork() and execve(): async-signal-safe calls only.
+[[noreturn]] void fail_child(int report, int step) {
+  const ChildFailure failure{step, errno};
+  [[maybe_unused]] ssize_t ignored = ::write(report, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+bool write_whole(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+bool open_as(int target, const char* path, int flags) {
+  const int fd = ::open(path, flags, 0600);
+  if (fd < 0) return false;
+  if (fd == target) return true;
+  const bool ok = ::dup2(fd, target) == target;
+  ::close(fd);
+  return ok;
+}
+
+[[noreturn]] void run_child(const ChildPlan& plan, int report, pid_t parent) {
+  if (const MachineFiles* m = plan.machine) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) fail_child(report, 1);
+    if (!write_whole("/proc/self/setgroups", "deny")) fail_child(report, 2);
+    if (!write_whole("/proc/self/uid_map", m->uid_map)) fail_child(report, 3);
+    if (!write_whole("/proc/self/gid_map", m->gid_map)) fail_child(report, 4);
+    // Our mounts stay ours: nothing propagates back to the test's namespace.
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail_child(report, 5);
+    if (::mount(m->hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) fail_child(report, 6);
+    if (!m->bundle.empty() && ::mount(m->bundle.c_str(), m->bundle_target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      fail_child(report, 7);
+    }
+  }
+  // The program dies with the thread that started it (the test), also when the
+  // test is killed; a parent gone before this call is noticed by its pid.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_child(report, 8);
+  if (::getppid() != parent) ::_exit(127);
+  if (!open_as(0, "/dev/null", O_RDONLY) || !open_as(1, plan.out, O_WRONLY | O_CREAT | O_TRUNC) ||
+      !open_as(2, plan.err, O_WRONLY | O_CREAT | O_TRUNC)) {
+    fail_child(report, 9);
+  }
+  if (::chdir(plan.cwd) != 0) fail_child(report, 10);
+  ::execve(plan.exe, plan.argv, plan.envp);
+  fail_child(report, 11);
+}
+
+SpawnOutcome spawn_child(const ChildPlan& plan) {
+  SpawnOutcome outcome;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    outcome.error = std::string("pipe2: ") + std::strerror(errno);
+    return outcome;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    run_child(plan, report[1], parent);
+  }
+  ::close(report[1]);
+  if (pid < 0) {
+    outcome.error = std::string("fork: ") + std::strerror(errno);
+    ::close(report[0]);
+    return outcome;
+  }
+  // The pipe closes with execve; a failed step writes its number first.
+  ChildFailure failure;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof failure)) {
+    outcome.pid = pid;
+    return outcome;
+  }
+  ::waitpid(pid, nullptr, 0);
+  const int step = failure.step > 0 && failure.step < static_cast<int>(std::size(kChildSteps)) ? failure.step : 0;
+  outcome.machine_step = step > 0 && step < kFirstProgramStep;
+  outcome.error = std::string(kChildSteps[step]) + ": " + std::strerror(failure.error);
+  return outcome;
+}
 
 }  // namespace
 
@@ -274,16 +422,30 @@ RunningProgram::RunningProgram(const ProgramFolder& folder, StartOptions options
 
   std::string exe = VORLINK_EXE;
   char* argv[] = {exe.data(), nullptr};
+  ChildPlan plan;
+  plan.exe = exe.c_str();
+  plan.argv = argv;
+  plan.envp = envp.data();
+  plan.cwd = folder.root().c_str();
   const std::string out = (folder.root() / "stdout.txt").string();
   const std::string err = (folder.root() / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.root().c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  plan.out = out.c_str();
+  plan.err = err.c_str();
+  MachineFiles files;
+  if (options.machine) {
+    files = prepare_machine(folder.root(), *options.machine);
+    if (!files.error.empty()) {
+      machine_error_ = files.error;
+      return;
+    }
+    plan.machine = &files;
+  }
+  const auto outcome = spawn_child(plan);
+  if (outcome.pid > 0) {
+    pid_ = outcome.pid;
+  } else if (options.machine && outcome.machine_step) {
+    machine_error_ = outcome.error;
+  }
 }
 
 RunningProgram::~RunningProgram() { stop(); }

@@ -67,15 +67,36 @@ class ProgramFolder {
   std::filesystem::path root_;
 };
 
+// The machine as the program sees it when the real services it reaches by
+// name answer from this machine: host names resolved to 127.0.0.1 by the
+// hosts file, and a certificate authority trusted beside the system's roots.
+// The program runs in a user and mount namespace of its own (its uid and gid
+// mapped onto themselves, so the session bus still knows it) in which a
+// copy of /etc/hosts with these names and the system's CA bundle with this
+// authority appended are bound over the originals. Where the kernel allows
+// no such namespace the program is not started (RunningProgram::machine_error).
+struct TestMachine {
+  // Names that answer 127.0.0.1 ("hn10-k8s-sgp.lol.qq.com", ...).
+  std::vector<std::string> loopback_hosts;
+  // PEM certificates appended to the CA bundle the TLS layer reads.
+  std::string extra_ca_pem;
+};
+
 struct StartOptions {
   // Extra NAME=value entries (replacing the same names), e.g. "DISPLAY=".
-  std::vector<std::string> environment;
+  std::vector<std::string> environment = {};
   // Names removed from the program's environment (e.g. "DISPLAY").
-  std::vector<std::string> unset;
+  std::vector<std::string> unset = {};
   // A private session bus for the program (its tray icon and menu live on
   // it); false: the program starts without DBUS_SESSION_BUS_ADDRESS.
   bool session_bus = true;
+  // The program in a namespace of its own with this machine's view (above).
+  std::optional<TestMachine> machine = std::nullopt;
 };
+
+// The CA bundle libcurl reads when nothing else is set (Debian:
+// /etc/ssl/certs/ca-certificates.crt); empty when it has none.
+std::string system_ca_bundle();
 
 // A dbus-daemon of its own; ended (and reaped) with the object.
 class SessionBus {
@@ -93,7 +114,9 @@ class SessionBus {
 };
 
 // One run of the real program, in its folder as working directory, its
-// stdout and stderr kept in files. The destructor stops it (stop()).
+// stdout and stderr kept in files. The destructor stops it (stop()); a test
+// process that dies without it takes the program with it (SIGKILL when the
+// thread that started it ends), so no program is left on the panel's port.
 class RunningProgram {
  public:
   RunningProgram(const ProgramFolder& folder, StartOptions options = {});
@@ -102,6 +125,9 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // Why the program's namespace could not be made (the program was not
+  // started), e.g. "unshare: Operation not permitted"; empty otherwise.
+  const std::string& machine_error() const { return machine_error_; }
   pid_t pid() const { return pid_; }
   const ProgramFolder& folder() const { return folder_; }
 
@@ -138,6 +164,7 @@ class RunningProgram {
   std::unique_ptr<SessionBus> bus_;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
+  std::string machine_error_;
 };
 
 // One answer of the program's panel.

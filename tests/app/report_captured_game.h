@@ -8,6 +8,12 @@
 //   app::testing::CapturedGame game(client.server());
 //   game.champ_select();   // then game.in_progress(), game.end_of_game()
 //
+// With gateway credentials (use_gateway) the histories come from the fake
+// gateway instead, built from the captured gateway reply of the same game,
+// and in game the client's session knows only the own team: the gateway's
+// spectator roster names four of the other team and the game's player list
+// the fifth.
+//
 // Every answer is served by path (HttpsServer::serve), replacing any earlier
 // answer of that path, so the scene also takes over a client set up elsewhere.
 
@@ -33,7 +39,8 @@ struct CapturedPlayer {
   int64_t summoner_id = 0;
   int32_t champion_id = 0;
   std::string team;  // "blue" or "red"
-  size_t games = 0;  // in the history the scene serves
+  size_t games = 0;  // in the history the scene serves (the gateway's with use_gateway)
+  std::string champion_name;  // the captured gateway record's English name
   std::string solo_rank;  // the rank text the report must show ("" without rank)
 };
 
@@ -43,6 +50,14 @@ class CapturedGame {
   // The two blue players (by seat) who queued together: they share two earlier games.
   static constexpr size_t kPairSeats[2] = {0, 1};
   static constexpr const char* kQueueName = "沃林托维";
+  // The gateway of the captured platform (HN10) and the client's token for it.
+  static constexpr const char* kPlatform = "HN10";
+  static constexpr const char* kGatewayHost = "hn10-k8s-sgp.lol.qq.com";
+  static constexpr int kGatewayPort = 21019;
+  static constexpr const char* kToken = "captured-game-session-token";
+  // With use_gateway: the seat the spectator roster leaves out (red), found
+  // only in the game's player list.
+  static constexpr size_t kLiveOnlySeat = 9;
 
   explicit CapturedGame(fakes::HttpsServer& client) : client_(client) {
     const nlohmann::json manifest = captured("manifest.json");
@@ -64,6 +79,11 @@ class CapturedGame {
       p.team = participants[i].at("teamId").get<int>() == 100 ? "blue" : "red";
       players_.push_back(std::move(p));
     }
+    gateway_game_ = captured("sgp/history-summary-q_2400.json").at("games").at(0);
+    for (const auto& record : gateway_game_.at("json").at("participants")) {
+      for (auto& p : players_)
+        if (p.puuid == record.at("puuid")) p.champion_name = record.at("championName");
+    }
     if (players_.size() != 10 || self_puuid_.empty()) throw std::runtime_error("unexpected capture");
     serve_players();
     lobby();
@@ -77,6 +97,37 @@ class CapturedGame {
     return nullptr;
   }
   int64_t game_id() const { return game_.at("gameId"); }
+
+  // Gateway credentials on the client (the session token and the platform)
+  // and every player's history on `gateway`, which must answer for
+  // kGatewayHost with token kToken; the session in game hides the other team.
+  // Call before the phase moves on.
+  template <class Gateway>
+  void use_gateway(Gateway& gateway) {
+    serve(sgp::endpoints::kLeagueSessionToken, nlohmann::json(kToken).dump());
+    serve(sgp::endpoints::kRsoAuthorization, nlohmann::json{{"currentPlatformId", kPlatform}}.dump());
+    static const std::vector<size_t> kGatewayGames = {8, 4, 11, 2, 6, 10, 1, 13, 3, 5};
+    for (size_t seat = 0; seat < players_.size(); ++seat) {
+      CapturedPlayer& p = players_[seat];
+      nlohmann::json games = nlohmann::json::array();
+      for (size_t i = 0; i < kGatewayGames[seat]; ++i) games.push_back(gateway_game_for(seat, i));
+      p.games = games.size();
+      gateway.script_history_for(p.puuid, {{200, nlohmann::json{{"games", games}}.dump()}});
+    }
+    gateway.script_spectator({{200, spectator_roster().dump()}});
+    enemy_hidden_ = true;
+  }
+
+  // The game's "/liveclientdata/playerlist": all ten, by champion name.
+  nlohmann::json live_player_list() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& p : players_) {
+      list.push_back({{"championName", p.champion_name}, {"team", p.team == "blue" ? "ORDER" : "CHAOS"},
+                      {"riotIdGameName", p.name}, {"riotId", p.name + "#" + p.tag_line}, {"summonerName", p.name},
+                      {"level", 18}, {"isBot", false}});
+    }
+    return list;
+  }
 
   void lobby() { flow("Lobby", nlohmann::json::object()); }
   // Champion select: the session knows no teams yet; the own team is in the
@@ -109,6 +160,47 @@ class CapturedGame {
     return nlohmann::json::parse(text);
   }
 
+  // The gateway's record of an earlier game of the player in `seat`: the
+  // captured game under an id of its own, the player in the seat `seat + i`
+  // held in it (so their games differ), everybody else a stranger, except
+  // the pair's first two games, which both of them played on team 100.
+  nlohmann::json gateway_game_for(size_t seat, size_t i) const {
+    nlohmann::json g = gateway_game_;
+    auto& game = g.at("json");
+    const bool shared = (seat == kPairSeats[0] || seat == kPairSeats[1]) && i < 2;
+    const int64_t id = game.at("gameId").get<int64_t>();
+    game["gameId"] = id * 1000 + (shared ? 990 : 50 * static_cast<int64_t>(seat)) + static_cast<int64_t>(i);
+    game["gameCreation"] = game.at("gameCreation").get<int64_t>() - static_cast<int64_t>(i + 1) * 3'600'000;
+    auto& records = game.at("participants");
+    const size_t held = shared ? seat : (seat + i) % records.size();
+    for (size_t k = 0; k < records.size(); ++k) {
+      auto& record = records[k];
+      const bool partner = shared && k == kPairSeats[0] + kPairSeats[1] - seat;
+      if (k == held) {
+        record["puuid"] = players_[seat].puuid;
+        record["riotIdGameName"] = players_[seat].name;
+        record["riotIdTagline"] = players_[seat].tag_line;
+      } else if (!partner) {
+        record["puuid"] = "stranger-" + std::to_string(game.at("gameId").get<int64_t>()) + "-" + std::to_string(k);
+      }
+    }
+    g.at("metadata")["participants"] = nlohmann::json::array();
+    for (const auto& record : records) g.at("metadata")["participants"].push_back(record.at("puuid"));
+    return g;
+  }
+
+  // The gateway's spectator answer for the local player: both teams, but
+  // without the seat only the player list knows.
+  nlohmann::json spectator_roster() const {
+    nlohmann::json one = nlohmann::json::array(), two = nlohmann::json::array();
+    for (size_t seat = 0; seat < players_.size(); ++seat) {
+      if (seat == kLiveOnlySeat) continue;
+      const auto& p = players_[seat];
+      (p.team == "blue" ? one : two).push_back({{"puuid", p.puuid}, {"championId", p.champion_id}});
+    }
+    return {{"game", {{"id", game_id()}, {"teamOne", one}, {"teamTwo", two}}}};
+  }
+
   void flow(const std::string& phase, nlohmann::json data) {
     nlohmann::json session = {{"phase", phase}};
     if (!data.empty()) session["gameData"] = std::move(data);
@@ -130,6 +222,13 @@ class CapturedGame {
       picks.push_back({{"puuid", p.puuid}, {"championId", p.champion_id}});
     }
     nlohmann::json data = {{"gameId", game_id()}, {"queue", {{"id", 2400}, {"name", kQueueName}}}};
+    if (with_teams && enemy_hidden_) {
+      // The client knows the own team and its picks only.
+      picks = nlohmann::json::array();
+      for (const auto& p : players_)
+        if (p.team == self().team) picks.push_back({{"puuid", p.puuid}, {"championId", p.champion_id}});
+      (self().team == "blue" ? two : one) = nlohmann::json::array();
+    }
     data["teamOne"] = with_teams ? one : nlohmann::json::array();
     data["teamTwo"] = with_teams ? two : nlohmann::json::array();
     data["playerChampionSelections"] = with_teams ? picks : nlohmann::json::array();
@@ -201,6 +300,8 @@ class CapturedGame {
   std::string self_puuid_;
   nlohmann::json game_;
   nlohmann::json own_games_;
+  nlohmann::json gateway_game_;  // the captured gateway record of the same game
+  bool enemy_hidden_ = false;
   std::vector<CapturedPlayer> players_;
 };
 

@@ -5,7 +5,10 @@
 
 namespace fakes {
 
-FakeGateway::FakeGateway(const TestCa& ca, std::string host) : host_(std::move(host)), server_(ca.issue(host_)) {
+FakeGateway::FakeGateway(const TestCa& ca, std::string host) : FakeGateway(ca, std::move(host), 0) {}
+
+FakeGateway::FakeGateway(const TestCa& ca, std::string host, int port)
+    : host_(std::move(host)), server_(ca.issue(host_), port) {
   server_.on_get(kHistoryRoute,
                  [this](const httplib::Request& req, httplib::Response& res) { answer_history(req, res); });
   route(kSpectatorRoute, spectator_);

@@ -29,6 +29,8 @@ struct ScriptedReply {
 class FakeGateway {
  public:
   FakeGateway(const TestCa& ca, std::string host);
+  // On the fixed port `port` (the real gateways' 21019, for the program itself).
+  FakeGateway(const TestCa& ca, std::string host, int port);
   // Stops the server first: its handlers read the scripts and the lock below.
   ~FakeGateway();
 

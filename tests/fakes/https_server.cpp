@@ -56,7 +56,9 @@ bool has_basic_auth(const httplib::Request& req, const std::string& user, const 
   return req.has_header("Authorization") && req.get_header_value("Authorization") == basic_auth_value(user, password);
 }
 
-HttpsServer::HttpsServer(const Identity& identity) {
+HttpsServer::HttpsServer(const Identity& identity) : HttpsServer(identity, 0) {}
+
+HttpsServer::HttpsServer(const Identity& identity, int port) {
   X509* cert = parse_cert(identity.cert_pem);
   EVP_PKEY* key = parse_key(identity.key_pem);
   if (!cert || !key) throw std::runtime_error("fake server: unreadable identity");
@@ -69,7 +71,14 @@ HttpsServer::HttpsServer(const Identity& identity) {
   server_->set_read_timeout(std::chrono::seconds(5));
   server_->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return before_routing(req, res); });
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port > 0) {
+    if (!server_->bind_to_port("127.0.0.1", port)) {
+      throw std::runtime_error("fake server: port " + std::to_string(port) + " is taken");
+    }
+    port_ = port;
+  } else {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  }
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind");
   thread_ = std::thread([this] {
     server_->listen_after_bind();

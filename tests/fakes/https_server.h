@@ -43,6 +43,9 @@ class HttpsServer {
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   explicit HttpsServer(const Identity& identity = self_signed_identity());
+  // On the fixed port `port` of 127.0.0.1 (a real service's own port, for a
+  // program that cannot be told another; run inside the isolation namespace).
+  HttpsServer(const Identity& identity, int port);
   ~HttpsServer();
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;

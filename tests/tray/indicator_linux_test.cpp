@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dbus_menu_linux.h"
 #include "tray/fake_bus_service_linux.h"
 #include "tray/gtk_thread_linux.h"
 #include "tray/menu.h"
@@ -27,15 +28,7 @@ using tray::testing::eventually;
 
 constexpr const char* kItemPath = "/org/ayatana/NotificationItem/vorlink_tolvy_helper";
 
-// One row of the exported menu, as a host reads it.
-struct ExportedRow {
-  int32_t id = 0;
-  std::string type;
-  std::string label;
-  bool enabled = true;
-  bool visible = true;
-  int32_t toggle_state = -1;  // -1: not a check item's state
-};
+using ExportedRow = test_support::DbusMenuRow;
 
 class IndicatorTest : public ::testing::Test {
  protected:
@@ -102,37 +95,9 @@ class IndicatorTest : public ::testing::Test {
   }
 
   std::vector<ExportedRow> menu_rows() {
-    std::vector<ExportedRow> rows;
     const auto path = item_property("Menu");
-    if (!path) return rows;
-    const gchar* no_names[] = {nullptr};
-    GVariant* reply = call(path->c_str(), "com.canonical.dbusmenu", "GetLayout",
-                           g_variant_new("(ii^as)", 0, -1, no_names), G_VARIANT_TYPE("(u(ia{sv}av))"));
-    if (!reply) return rows;
-    GVariant* layout = g_variant_get_child_value(reply, 1);
-    GVariant* children = g_variant_get_child_value(layout, 2);
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-      GVariant* boxed = g_variant_get_child_value(children, i);
-      GVariant* child = g_variant_get_variant(boxed);
-      ExportedRow row;
-      GVariant* props = g_variant_get_child_value(child, 1);
-      g_variant_get_child(child, 0, "i", &row.id);
-      const gchar* text = nullptr;
-      if (g_variant_lookup(props, "type", "&s", &text)) row.type = text;
-      if (g_variant_lookup(props, "label", "&s", &text)) row.label = text;
-      gboolean flag = TRUE;
-      if (g_variant_lookup(props, "enabled", "b", &flag)) row.enabled = flag;
-      if (g_variant_lookup(props, "visible", "b", &flag)) row.visible = flag;
-      g_variant_lookup(props, "toggle-state", "i", &row.toggle_state);
-      rows.push_back(row);
-      g_variant_unref(props);
-      g_variant_unref(child);
-      g_variant_unref(boxed);
-    }
-    g_variant_unref(children);
-    g_variant_unref(layout);
-    g_variant_unref(reply);
-    return rows;
+    if (!path) return {};
+    return test_support::read_dbus_menu(host_, tray_name_, *path, &last_error_);
   }
 
   // The exported row showing `label`, or nothing.
@@ -146,9 +111,7 @@ class IndicatorTest : public ::testing::Test {
   void click(const ExportedRow& row) {
     const auto path = item_property("Menu");
     ASSERT_TRUE(path.has_value());
-    GVariant* reply = call(path->c_str(), "com.canonical.dbusmenu", "Event",
-                           g_variant_new("(isvu)", row.id, "clicked", g_variant_new_int32(0), 0u), nullptr);
-    if (reply) g_variant_unref(reply);
+    test_support::click_dbus_menu_row(host_, tray_name_, *path, row.id);
   }
 
   std::optional<TrayCommand> next_command(std::chrono::milliseconds wait = 3s) {
