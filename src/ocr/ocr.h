@@ -75,7 +75,8 @@ int32_t ink_line_height(const GreyImage& image);
 GreyImage resample(const GreyImage& image, double factor);
 
 // What the recogniser is given for a capture: grey, dark text on light, one
-// line of text about line_height pixels tall, inside a light margin.
+// line of text about line_height pixels tall (enlarged at most 4 times: the
+// strokes of thinner ink are no legible text), inside a light margin.
 GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t line_height);
 // The same from the capture's recognition_grey.
 GreyImage prepare_for_recognition(GreyImage grey, int32_t line_height);
@@ -97,12 +98,14 @@ struct InkBox {
 // Where the ink of an image holding a single line of text lies: the rows of
 // its one band of inked rows, the columns inked within them. Nothing when the
 // image holds no ink, or two bands or more apart by blank rows (a text of
-// several lines); specks much lower than the line are not counted.
+// several lines), or ink more than 24 times wider than tall (a bar, a border);
+// specks much lower than the line are not counted.
 std::optional<InkBox> single_line_ink(const GreyImage& image);
 
 // One line of text as the recogniser reads it in one go: the ink box cut out
-// and scaled to ink_height pixels tall, centred in a light picture exactly
-// image_height tall, with as much light margin at both sides as above.
+// and scaled to ink_height pixels tall (enlarged at most 4 times), centred in
+// a light picture exactly image_height tall, with as much light margin at
+// both sides as above.
 GreyImage prepare_line(const GreyImage& image, const InkBox& ink, int32_t ink_height, int32_t image_height);
 
 // Tesseract reads dark text on a light ground; Windows' recogniser reads

@@ -10,6 +10,13 @@
 namespace ocr {
 namespace {
 
+// Ink this many times wider than tall is a bar or a border, not a line of
+// text (a card title is under ten glyphs).
+constexpr int32_t kMaxLineAspect = 24;
+// Ink is never enlarged more than this: thinner strokes are no legible text,
+// and enlarging them only makes a huge picture.
+constexpr double kMaxEnlargement = 4.0;
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -238,7 +245,9 @@ std::optional<InkBox> single_line_ink(const GreyImage& image) {
       }
     }
   }
-  return InkBox{left, line->top, right - left + 1, line->bottom - line->top};
+  const InkBox box{left, line->top, right - left + 1, line->bottom - line->top};
+  if (box.width > kMaxLineAspect * box.height) return std::nullopt;
+  return box;
 }
 
 GreyImage prepare_line(const GreyImage& image, const InkBox& ink, int32_t ink_height, int32_t image_height) {
@@ -250,7 +259,8 @@ GreyImage prepare_line(const GreyImage& image, const InkBox& ink, int32_t ink_he
     const auto row = image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.width + ink.x;
     cut.pixels.insert(cut.pixels.end(), row, row + ink.width);
   }
-  if (ink.height != ink_height) cut = resample(cut, static_cast<double>(ink_height) / ink.height);
+  const double factor = std::min(static_cast<double>(ink_height) / ink.height, kMaxEnlargement);
+  if (ink.height != ink_height) cut = resample(cut, factor);
   const int32_t top = std::max(0, (image_height - cut.height) / 2);
   GreyImage out;
   out.width = cut.width + 2 * top;
@@ -269,7 +279,7 @@ GreyImage prepare_for_recognition(const capture::CapturedImage& image, int32_t l
 
 GreyImage prepare_for_recognition(GreyImage grey, int32_t line_height) {
   if (const int32_t ink = ink_line_height(grey); ink > 0) {
-    const double factor = static_cast<double>(line_height) / ink;
+    const double factor = std::min(static_cast<double>(line_height) / ink, kMaxEnlargement);
     // Near the size already: resampling would only blur.
     if (factor < 0.92 || factor > 1.08) grey = resample(grey, factor);
   }

@@ -121,13 +121,18 @@ TEST_F(TesseractEngine, AJudgedTitleIsReadAgainUntilAReadingIsAccepted) {
 
 TEST_F(TesseractEngine, ImageWithoutTextGivesTheEmptyText) {
   // An empty capture enhanced (the bare white frame), a white and a black
-  // field, and a dark card without a title.
+  // field, a dark card without a title, and one crossed by a bright bar.
+  capture::CapturedImage bar = blank(595, 95, 20);
+  for (int y = 40; y < 42; ++y) {
+    for (int x = 10; x < 585; ++x) std::fill_n(bar.data.begin() + (static_cast<size_t>(y) * 595 + x) * 4, 3, 240);
+  }
   const capture::CapturedImage images[] = {
       capture::upscale_2x_enhance(capture::CapturedImage{}),
       capture::upscale_2x_enhance(blank(1, 1, 0)),
       blank(300, 60, 255),
       blank(300, 60, 0),
       capture::upscale_2x_enhance(test_cards::render_card("", 298, 48)),
+      capture::upscale_2x_enhance(bar),
   };
   for (const auto& image : images) {
     const auto text = engine_->recognize(image);

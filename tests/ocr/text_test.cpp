@@ -133,6 +133,7 @@ TEST(SingleLineInk, BoundsTheOneLineOfTextOrNothing) {
       {"a blank row between a glyph's strokes", {{4, 8, 30, 90}, {9, 14, 30, 90}}, InkBox{30, 4, 60, 10}},
       {"a speck under the line", {{4, 14, 30, 90}, {20, 22, 40, 60}}, InkBox{30, 4, 60, 10}},
       {"two lines", {{2, 10, 10, 110}, {14, 22, 10, 80}}, std::nullopt},
+      {"a bar: far wider than tall", {{10, 14, 5, 115}}, std::nullopt},
   };
   for (const auto& c : cases) {
     GreyImage image{std::vector<uint8_t>(120 * 24, 250), 120, 24};
@@ -161,6 +162,10 @@ TEST(PrepareLine, ScalesTheInkIntoALightPictureOfTheAskedHeight) {
   EXPECT_EQ(same.height, 48);
   EXPECT_EQ(same.width, 64 + 2 * 16);
   EXPECT_EQ(single_line_ink(same), (InkBox{16, 16, 64, 16}));
+  // Thin ink is enlarged at most four times.
+  const GreyImage thin = prepare_line(image, InkBox{50, 10, 64, 4}, 32, 48);
+  EXPECT_EQ(thin.height, 48);
+  EXPECT_EQ(single_line_ink(thin)->height, 16);
 }
 
 TEST(Resample, ShrinksByAreaMeansAndEnlargesSmoothly) {
@@ -191,6 +196,12 @@ TEST(PrepareForRecognition, GivesOneLineOfTheAskedHeightDarkOnLightInAMargin) {
     // Dark text on light: the corner is the margin.
     EXPECT_EQ(prepared.pixels[0], 255);
   }
+  // A stroke one row thin is enlarged at most four times, not to the line height.
+  GreyImage one_row{std::vector<uint8_t>(100 * 5, 255), 100, 5};
+  std::fill_n(one_row.pixels.begin() + 2 * 100, 100, 0);
+  EXPECT_EQ(ink_line_height(prepare_for_recognition(one_row, 24)), 4);
+  // Without ink only the margin is added.
+  EXPECT_EQ(prepare_for_recognition(GreyImage{std::vector<uint8_t>(100 * 5, 255), 100, 5}, 24).width, 100 + 2 * 12);
 }
 
 }  // namespace
