@@ -97,16 +97,26 @@ class TimedOcr final : public ocr::OcrEngine {
   TimedOcr(std::unique_ptr<ocr::OcrEngine> engine, Shared* shared) : engine_(std::move(engine)), shared_(shared) {}
   const std::string& lang() const override { return engine_->lang(); }
   base::Result<std::string> recognize(const capture::CapturedImage& image) override {
+    return timed([&] { return engine_->recognize(image); });
+  }
+  // The worker reads titles this way: a title read again counts as one call.
+  base::Result<std::string> recognize_until(const capture::CapturedImage& image,
+                                            const std::function<bool(std::string_view)>& accepted) override {
+    return timed([&] { return engine_->recognize_until(image, accepted); });
+  }
+
+ private:
+  template <class Read>
+  base::Result<std::string> timed(Read read) {
     const auto t = Clock::now();
     const Nanos cpu = thread_cpu();
-    auto text = engine_->recognize(image);
+    auto text = read();
     shared_->current.ocr += Clock::now() - t;
     shared_->current.ocr_cpu += thread_cpu() - cpu;
     ++shared_->current.ocr_calls;
     return text;
   }
 
- private:
   std::unique_ptr<ocr::OcrEngine> engine_;
   Shared* shared_;
 };

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/worker/ocr_on_demand.h"
 
@@ -15,6 +17,7 @@ struct EngineCensus {
   int made = 0;
   int alive = 0;
   int readings = 0;
+  int judged = 0;  // readings handed to the caller's judgement
   bool failing = false;
 };
 
@@ -26,6 +29,16 @@ class CountedEngine final : public ocr::OcrEngine {
   base::Result<std::string> recognize(const capture::CapturedImage&) override {
     ++census_.readings;
     return std::string("疾风骤雨");
+  }
+  // Reads "狂风骤雨" first and, if that is turned down, "疾风骤雨".
+  base::Result<std::string> recognize_until(const capture::CapturedImage&,
+                                            const std::function<bool(std::string_view)>& accepted) override {
+    for (const char* reading : {"狂风骤雨", "疾风骤雨"}) {
+      ++census_.readings;
+      ++census_.judged;
+      if (accepted(reading)) return std::string(reading);
+    }
+    return std::string("狂风骤雨");
   }
 
  private:
@@ -88,6 +101,19 @@ TEST_F(OnDemandOcrProbed, ReadingsLoadOneEngineThatStaysUntilUnloaded) {
 
   EXPECT_EQ(ocr->recognize(image).value(), "疾风骤雨");
   EXPECT_EQ(census.made, 3);
+}
+
+TEST_F(OnDemandOcrProbed, AJudgedReadingReachesTheEngineWithTheCallersJudgement) {
+  const auto wanted = [](std::string_view text) { return text == "疾风骤雨"; };
+  auto text = ocr->recognize_until(capture::CapturedImage{}, wanted);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text.value(), "疾风骤雨");
+  EXPECT_EQ(census.judged, 2);
+  EXPECT_TRUE(ocr->loaded());
+
+  census.failing = true;
+  ocr->unload();
+  EXPECT_FALSE(ocr->recognize_until(capture::CapturedImage{}, wanted).ok());
 }
 
 TEST_F(OnDemandOcrProbed, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {

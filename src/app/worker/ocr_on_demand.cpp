@@ -24,6 +24,12 @@ base::Result<std::string> OnDemandOcr::recognize(const capture::CapturedImage& i
   return engine_->recognize(image);
 }
 
+base::Result<std::string> OnDemandOcr::recognize_until(const capture::CapturedImage& image,
+                                                       const std::function<bool(std::string_view)>& accepted) {
+  if (auto loaded = ensure_loaded(); !loaded.ok()) return base::err(loaded.error());
+  return engine_->recognize_until(image, accepted);
+}
+
 void OnDemandOcr::load() { (void)ensure_loaded(); }
 
 void OnDemandOcr::unload() {

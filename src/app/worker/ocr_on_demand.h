@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "ocr/ocr.h"
@@ -24,6 +25,8 @@ class OnDemandOcr final : public ocr::OcrEngine {
   // Loads the engine first when it is not loaded; a failure to load is the
   // reading's failure, and the next reading tries again.
   base::Result<std::string> recognize(const capture::CapturedImage& image) override;
+  base::Result<std::string> recognize_until(const capture::CapturedImage& image,
+                                            const std::function<bool(std::string_view)>& accepted) override;
 
   // Loads the engine ahead of the first reading (a game has started).
   void load();
