@@ -71,6 +71,7 @@ void build_flag(AppStatusDto& status, bool on) { status.show_build = on; }
 void hud_scale(AppStatusDto& status, float scale) { status.hud_scale = scale; }
 void wishlist(AppStatusDto& status, std::vector<int32_t> ids) { status.bench_wishlist_ids = std::move(ids); }
 void calibration_flag(AppStatusDto& status, bool on) { status.calibrate_on = on; }
+void ocr_ready(AppStatusDto& status, bool ready) { status.ocr_ready = ready; }
 
 void patch_and_band(AppStatusDto& status, std::string patch, std::string band) {
   status.patch = std::move(patch);

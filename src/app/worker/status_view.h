@@ -44,6 +44,7 @@ void build_flag(web_panel::AppStatusDto& status, bool on);
 void hud_scale(web_panel::AppStatusDto& status, float scale);
 void wishlist(web_panel::AppStatusDto& status, std::vector<int32_t> ids);
 void calibration_flag(web_panel::AppStatusDto& status, bool on);
+void ocr_ready(web_panel::AppStatusDto& status, bool ready);
 void patch_and_band(web_panel::AppStatusDto& status, std::string patch, std::string band);
 void updating(web_panel::AppStatusDto& status, bool on);
 void checking_message(web_panel::AppStatusDto& status);
