@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "report_scene.h"
@@ -92,6 +93,38 @@ TEST_F(FetchRuns, WorkerRunOutsideAnActivePhaseResets) {
   EXPECT_EQ(shown(), sgp::MatchPanelSnapshot{});
   EXPECT_EQ(sessions_read(), 0u);
   EXPECT_TRUE(log_lines().empty());
+}
+
+// "刷新战绩" while the client restarts during a game: the report stays.
+TEST_F(FetchRuns, ARunThatCannotReadThePhaseKeepsTheReport) {
+  game("InProgress", 5, 5);
+  const struct {
+    const char* name;
+    std::function<void()> lose_the_phase;
+  } cases[] = {
+      {"phase not answered", [&] { flow_phase(""); }},
+      {"client stopped", [&] { client.server().stop(); }},
+  };
+  for (const auto& c : cases) {
+    c.lose_the_phase();
+    for (FetchRunKind kind : {FetchRunKind::MatchReport, FetchRunKind::GameStart}) {
+      show(5, 5);
+      run(kind);
+      EXPECT_EQ(shown().phase, "Shown") << c.name;
+      EXPECT_EQ(shown().blue_team.size(), 5u) << c.name;
+    }
+  }
+  EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(FetchRuns, PhaseLostDuringTheRefillPauseKeepsTheFirstReport) {
+  flow_phase("InProgress");
+  game("InProgress", 4, 5);
+  run_sleeper.on_sleep([&](base::Millis) { flow_phase(""); });
+  run(FetchRunKind::MatchReport);
+  EXPECT_EQ(shown().phase, "InProgress");
+  EXPECT_EQ(shown().blue_team.size(), 4u);
+  EXPECT_EQ(log_lines().size(), 1u);
 }
 
 TEST_F(FetchRuns, NoSessionChangesNothing) {
