@@ -241,6 +241,10 @@ TEST(Program, WithoutADisplayTheProgramRecordsTheFailureAndEndsWith101) {
   const std::string record = program::read_text(dir.root() / "crash.log");
   EXPECT_NE(record.find(" CRASH at "), std::string::npos) << record;
   EXPECT_NE(record.find(" | 创建主窗口失败: "), std::string::npos) << record;
+  // Started from a terminal, the program says why it ends.
+  const std::string said = program.stderr_text();
+  EXPECT_NE(said.find("] [错误] 创建主窗口失败: "), std::string::npos) << said;
+  EXPECT_NE(program.log_text().find("] [错误] 创建主窗口失败: "), std::string::npos) << program.log_text();
 }
 
 TEST(Program, FollowsTheFakeClientAndGameFromStartIntoTheGame) {
