@@ -46,17 +46,17 @@ TEST_F(FetchRuns, RunTable) {
   };
   const Case cases[] = {
       {"complete game", FetchRunKind::MatchReport, "InProgress", 5, 5,
-       {"[战绩已更新] 阶段=InProgress 蓝5人 红5人 SGP=false"}, {}},
+       {"[战绩已更新] 阶段=InProgress 蓝5人 红5人 SGP凭据=无"}, {}},
       {"short game is refilled", FetchRunKind::MatchReport, "InProgress", 4, 5,
-       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP=false", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {2800}},
+       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP凭据=无", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {2800}},
       {"watcher's short game", FetchRunKind::GameStart, "InProgress", 4, 5,
-       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP=false", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {3500}},
+       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP凭据=无", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {3500}},
       {"worker's champion select is not a game", FetchRunKind::MatchReport, "ChampSelect", 5, 0,
-       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=false"}, {}},
+       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=无"}, {}},
       {"watcher's game run refills it anyway", FetchRunKind::GameStart, "ChampSelect", 5, 0,
-       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=false", "[自动补刷完成] 阶段=ChampSelect 蓝5人 红0人"}, {3500}},
+       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=无", "[自动补刷完成] 阶段=ChampSelect 蓝5人 红0人"}, {3500}},
       {"champion select run", FetchRunKind::ChampSelect, "ChampSelect", 5, 0,
-       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=false"}, {}},
+       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=无"}, {}},
       {"team change publishes silently", FetchRunKind::TeamChange, "ChampSelect", 5, 0, {}, {}},
   };
   for (const Case& c : cases) {

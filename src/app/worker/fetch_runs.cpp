@@ -155,7 +155,8 @@ std::string fetch_log_text(const sgp::MatchPanelSnapshot& report, bool refill) {
   const std::string counts = " 蓝" + std::to_string(report.blue_team.size()) + "人 红" +
                              std::to_string(report.red_team.size()) + "人";
   if (refill) return "[自动补刷完成] 阶段=" + report.phase + counts;
-  return "[战绩已更新] 阶段=" + report.phase + counts + " SGP=" + (report.sgp_active ? "true" : "false");
+  // Whether the client gave the gateway's token and region, not whether the gateway answered.
+  return "[战绩已更新] 阶段=" + report.phase + counts + " SGP凭据=" + (report.sgp_active ? "有" : "无");
 }
 
 void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
