@@ -127,6 +127,38 @@ TEST_F(FetchRuns, PhaseLostDuringTheRefillPauseKeepsTheFirstReport) {
   EXPECT_EQ(log_lines().size(), 1u);
 }
 
+// The gateway's certificate fails the check: the report comes from the client
+// API, and the log says why, once, not at every run.
+TEST_F(FetchRuns, ARefusedGatewayCertificateIsLoggedOnce) {
+  fakes::TestCa trusted;
+  fakes::TestCa stranger;
+  fakes::FakeGateway gateway(stranger, "hn10.gateway.test");
+  sgp::SgpFetcherOptions o;
+  o.live_client_base = "https://127.0.0.1:" + std::to_string(fakes::refused_port());
+  o.profile_path = dir.path() / "mmr_profile.json";
+  o.clock = &clock;
+  o.sleeper = &fetch_sleeper;
+  o.gateway_hosts = sgp::GatewayHosts{".gateway.test", ".gateway2.test", static_cast<uint16_t>(gateway.port())};
+  o.extra_ca_file = trusted.cert_file();
+  o.gateway_pins = {{"hn10.gateway.test", gateway.port(), "127.0.0.1"}};
+  env.fetcher = sgp::SgpFetcher::create(o);
+  replies.set(sgp::endpoints::kLeagueSessionToken, R"("tok-1")");
+  replies.set(sgp::endpoints::kRsoAuthorization, R"({"currentPlatformId":"HN10"})");
+  flow_phase("ChampSelect");
+  game("ChampSelect", 5, 0);
+  for (int round = 0; round < 2; ++round) {
+    env.fetcher->clear_history_cache();
+    run(FetchRunKind::ChampSelect);
+    EXPECT_EQ(shown().blue_team.size(), 5u);
+  }
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("[SGP] 网关证书未通过校验，战绩改由客户端读取: hn10.gateway.test: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=有");
+  EXPECT_EQ(lines[2], "[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=有");
+  EXPECT_EQ(shown().blue_team[0].games, 3u) << "the histories came from the client API";
+}
+
 TEST_F(FetchRuns, NoSessionChangesNothing) {
   show(2, 0);
   flow_phase("InProgress");

@@ -79,7 +79,13 @@ std::function<void(sgp::MatchPanelSnapshot)> preliminary_publisher(FetchRunKind 
 
 std::optional<sgp::MatchPanelSnapshot> fetch(const FetchRunEnv& env,
                                              const std::function<void(sgp::MatchPanelSnapshot)>& progress) {
-  return env.fetcher->fetch_current_match_progressive(*env.lcu, *env.db, progress);
+  auto report = env.fetcher->fetch_current_match_progressive(*env.lcu, *env.db, progress);
+  // Otherwise the gateway would be dropped without a word while the report
+  // still says credentials are present.
+  if (auto refusal = env.fetcher->take_gateway_certificate_refusal()) {
+    log(env, "[SGP] 网关证书未通过校验，战绩改由客户端读取: " + *refusal);
+  }
+  return report;
 }
 
 // The worker's run and the watcher's game run: fetch while the phase is
