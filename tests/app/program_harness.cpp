@@ -72,13 +72,51 @@ bool bring_loopback_up() {
   return ok;
 }
 
+constexpr const char* kX11SocketFolder = "/tmp/.X11-unix";
+
+std::string& private_x11_folder() {
+  static std::string path;
+  return path;
+}
+
+void remove_private_x11_folder() {
+  const std::string& folder = private_x11_folder();
+  if (folder.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Away from the machine's network an X client reaches its server only by the
+// socket file in /tmp/.X11-unix, and an X server choosing its display on the
+// machine's network may unlink that file (it probes a display by binding both
+// names and gives up the one whose abstract name is taken). So the test sees
+// a folder of its own there, holding a link to its own server's socket; X
+// servers the tests start themselves put their sockets in it too.
+std::string keep_own_x11_socket() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || display[0] != ':') return {};
+  const std::string number(display + 1, std::strcspn(display + 1, "."));
+  char folder[] = "/tmp/vorlink-x11-XXXXXX";
+  if (!::mkdtemp(folder)) return std::string("mkdtemp: ") + std::strerror(errno);
+  private_x11_folder() = folder;
+  std::atexit(remove_private_x11_folder);
+  const std::string socket = std::string(kX11SocketFolder) + "/X" + number;
+  if (::link(socket.c_str(), (std::string(folder) + "/X" + number).c_str()) != 0) {
+    return "linking " + socket + ": " + std::strerror(errno);
+  }
+  if (::mount(folder, kX11SocketFolder, nullptr, MS_BIND, nullptr) != 0) {
+    return std::string("binding a folder over ") + kX11SocketFolder + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
 // The empty text, or what failed.
 std::string enter_own_network() {
   const std::string uid_map = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1\n";
   const std::string gid_map = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1\n";
   // Only a process with a single thread may enter a new user namespace.
-  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-    return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNET): ") + std::strerror(errno);
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) {
+    return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS): ") + std::strerror(errno);
   }
   // Our own ids mapped onto themselves: files, the session bus and the X
   // server see the same user as before.
@@ -86,6 +124,10 @@ std::string enter_own_network() {
   if (!write_proc_file("/proc/self/uid_map", uid_map)) return std::string("/proc/self/uid_map: ") + std::strerror(errno);
   if (!write_proc_file("/proc/self/gid_map", gid_map)) return std::string("/proc/self/gid_map: ") + std::strerror(errno);
   if (!bring_loopback_up()) return std::string("bringing up lo: ") + std::strerror(errno);
+  // Our mounts stay ours: nothing propagates back to the machine.
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("making the mounts private: ") + std::strerror(errno);
+  }
   return {};
 }
 
@@ -93,14 +135,19 @@ std::string enter_own_network() {
 // fixed 2999, which a running game or copy of the program holds on a
 // developer's machine. So every test program linking this file moves, before
 // main and before any thread or socket exists, into a network namespace of
-// its own with only the loopback interface; the fakes, the session bus and
-// the program all live in it. Where the kernel refuses, the tests run on the
+// its own with only the loopback interface (and a mount namespace, for the
+// X socket folder below); the fakes, the session bus and the program all
+// live in it. Where the kernel refuses, the tests run on the
 // machine's network as they would without this, and say so once.
 __attribute__((constructor)) void isolate_network() {
   if (std::getenv(kOwnNetworkVariable)) return;
   network_error_text() = enter_own_network();
   if (network_error_text().empty()) {
     ::setenv(kOwnNetworkVariable, "1", 1);
+    if (const std::string x11 = keep_own_x11_socket(); !x11.empty()) {
+      remove_private_x11_folder();
+      std::fprintf(stderr, "program tests: the X server's socket is not kept for them (%s)\n", x11.c_str());
+    }
   } else {
     std::fprintf(stderr,
                  "program tests: no network namespace of their own (%s); they use the machine's ports 2999 and "
