@@ -281,6 +281,36 @@ TEST(Program, FollowsTheFakeClientAndGameFromStartIntoTheGame) {
   EXPECT_TRUE(vorlink->wait_log("] 助手正常退出", 0ms)) << vorlink->log_text();
 }
 
+// The client quits while the program runs (its lockfile left behind, as after
+// a crash): About, the diagnostics and a search say so.
+TEST(Program, WhenTheClientGoesTheStatusTheDiagnosticsAndASearchSaySo) {
+  program::ProgramScene scene;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  std::string status;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("lcu_status":"已检测到客户端")") != std::string::npos;
+      },
+      15s))
+      << status;
+
+  scene.client.server().stop();
+  EXPECT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("lcu_status":"未检测到客户端")") != std::string::npos;
+      },
+      10s))
+      << status;
+  const std::string diagnostics = program::panel_get("/api/diagnostics").body;
+  EXPECT_NE(diagnostics.find("\nLOL 客户端状态: 未检测到客户端\n"), std::string::npos) << diagnostics;
+  const std::string search = program::panel_get("/api/lookup?name=%E7%94%B2%23123", 10s).body;
+  EXPECT_EQ(search, R"({"error":"未连接到 LOL 客户端，请先登录游戏并以管理员运行助手","ok":false})");
+  EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
+}
+
 TEST(Program, TheTrayMenuShowsTheWorkersStateAndItsChoicesReachTheWorker) {
   program::ProgramScene scene;
   auto vorlink = scene.start();
