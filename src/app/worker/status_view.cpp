@@ -47,7 +47,11 @@ TrayViewState first_tray_view(const config::Config& config, const matcher::Augme
 
 void client_status(AppStatusDto& status, bool found) {
   if (status.lcu_status != kDetectingClient) return;
-  status.lcu_status = found ? "已检测到客户端" : "未检测到客户端";
+  client_answers(status, found);
+}
+
+void client_answers(AppStatusDto& status, bool answers) {
+  status.lcu_status = answers ? web_panel::kClientFoundStatus : web_panel::kClientMissingStatus;
 }
 
 void idle_after_champ_select(AppStatusDto& status) {
