@@ -24,8 +24,7 @@ std::string report(const AppStatusDto& status, const std::string& client, const 
   out += "软件版本: v" + status.app_version + "\n";
   out += "数据版本: v" + status.patch + " (分段: " + status.band + ")\n";
   out += "屏幕物理分辨率: " + (status.screen_info.empty() ? std::string("未知") : status.screen_info) + "\n";
-  out += std::string("Windows OCR 状态: ") +
-         (status.ocr_ready ? "正常就绪 (zh-Hans-CN)" : "未就绪（缺少系统中文 OCR 语言包）") + "\n";
+  out += recogniser_status_line(status.ocr_ready) + "\n";
   out += "LOL 客户端状态: " + client + "\n";
   out += std::string("悬浮窗设置: 备战席=") + flag(status.show_bench) + " | 指南=" + flag(status.show_build) +
          " | 自动弹窗=" + flag(status.auto_open_panel) + " | 局内发战绩=" + flag(status.enable_chat_hotkey) + "\n";

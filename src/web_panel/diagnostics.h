@@ -14,6 +14,10 @@ namespace web_panel {
 // the next space, quote or "|", becomes "<本地路径已隐藏>".
 std::string sanitize_diag_line(std::string_view line);
 
+// The report's line on the platform's text recogniser (Windows OCR, or
+// Tesseract on Linux): its name and whether it is ready.
+std::string recogniser_status_line(bool ready);
+
 // crash.log in the working directory, then beside the executable.
 std::vector<std::filesystem::path> crash_log_candidates();
 

@@ -105,6 +105,19 @@ describe('direct send', () => {
   });
 });
 
+describe('the diagnostics report', () => {
+  test('names the recogniser that reads the cards on this machine', async () => {
+    const { page } = await openPanelPage(browser, panel, '/', { permissions: ['clipboard-read', 'clipboard-write'] });
+    await settle(page);
+    await page.locator('.nav-item[data-arg="about"]').click();
+    await page.locator('#ab-copy').click();
+    await waitFor(page, () => document.getElementById('ab-copy').textContent.startsWith('✓ 已复制'));
+    const report = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(report, /\nTesseract OCR 状态: 正常就绪 \(chi_sim\)\n/);
+    assert.doesNotMatch(report, /Windows OCR/);
+  });
+});
+
 describe('the form', () => {
   test('switching the type keeps the message and the contact; the chips show the status', async () => {
     const { page } = await openAbout({ body: {} });

@@ -113,10 +113,10 @@ describe('polling', () => {
     await mark();
     await advance(page, 2700);
     assert.equal(await marked(), true, 'unchanged replies keep the drawn view');
-    await panel.setStatus({ ...baseStatus, status_text: '待机中' });
+    await panel.setStatus({ ...baseStatus, status_text: '对局中 - 黑暗之女' });
     await advance(page, 900);
     assert.equal(await marked(), false);
-    assert.equal(await page.locator('#tb-status').innerText(), '待机中');
+    assert.equal(await page.locator('#tb-status').innerText(), '对局中 - 黑暗之女');
     await mark();
     const match = await panel.realMatch();
     match.blue_team[0].name = '换了名字';

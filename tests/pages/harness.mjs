@@ -53,6 +53,7 @@ export async function startPanel() {
     setMatch: (match) => put('/match', match),
     setHud: (guide) => put('/hud', guide),
     realMatch: async () => (await fetch(control + '/match/real')).json(),
+    preliminaryMatch: async () => (await fetch(control + '/match/preliminary')).json(),
     commands: async () => (await fetch(control + '/commands')).json(),
     refreshRequested: async () => (await (await fetch(control + '/refresh')).json()).requested,
     fixture: async (route) => (await fetch(control + '/fixture' + route)).json(),
@@ -89,6 +90,9 @@ export function usePanelAndBrowser(started = async () => {}) {
     panel?.stop();
   });
 }
+
+// The main window as it opens and at its smallest.
+export const WINDOW_SIZES = [{ width: 1260, height: 800 }, { width: 900, height: 600 }];
 
 // A 2 x 2 grey PNG.
 export const tinyPng = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGNIKekGIgYIBQAmRgWNPOJSIgAAAABJRU5ErkJggg==', 'base64');
@@ -174,6 +178,15 @@ export async function settle(page) {
     await page.evaluate(() => 0).catch(() => {});
     await new Promise((r) => setTimeout(r, 20));
     quiet = page.__inflight > 0 ? 0 : quiet + 1;
+  }
+}
+
+// Waits, on the test's side, until `fn()` holds.
+export async function until(fn, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!fn()) {
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + fn);
+    await new Promise((r) => setTimeout(r, 20));
   }
 }
 

@@ -36,6 +36,16 @@ async function openHeroes(stubs, options = {}) {
 }
 const names = (page) => page.locator('#hd-list .hd-row b').allInnerTexts();
 
+describe('counts', () => {
+  test('the texts count the champions the statistics hold, not a fixed number', async () => {
+    const { page } = await openHeroes({ '/api/heroes': crafted, '/api/hero_detail': { ok: false, error: '未找到该英雄数据' } });
+    assert.equal(await page.locator('#hd-count').innerText(), '3 个英雄');
+    assert.equal(await page.locator('#hd-detail p').innerText(),
+      '支持查看 3 位英雄的胜率排名、有序三件套、命运之武器、召唤师技能及全沃林胜率表');
+    assert.equal(await page.locator('body').evaluate((b) => b.innerText.includes('173')), false);
+  });
+});
+
 describe('list', () => {
   test('the sample statistics list every champion and select the best one', async () => {
     const { page, errors } = await openHeroes(dataStubs(panel));
@@ -142,7 +152,9 @@ describe('bands and failures', () => {
     await advance(page, 5000);
     const count = () => requests.filter((r) => r.startsWith('/api/heroes?t=')).length;
     assert.equal(count(), 1);
-    assert.equal(await page.locator('#content h3').innerText(), '正在加载 173 位英雄大数据...');
+    // The count is the statistics' own (the champion tables came at load).
+    const heroes = (await panel.fixture('/heroes')).heroes.length;
+    assert.equal(await page.locator('#content h3').innerText(), `正在加载 ${heroes} 位英雄大数据...`);
     await page.locator('.nav-item[data-arg="match"]').click();
     await page.locator('.nav-item[data-arg="heroes"]').click();
     await settle(page);

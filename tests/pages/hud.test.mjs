@@ -4,14 +4,18 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 
-import { advance, openPanelPage, readJson, settle, usePanelAndBrowser } from './harness.mjs';
+import { advance, openPanelPage, readJson, settle, usePanelAndBrowser, waitFor } from './harness.mjs';
 
-let panel, browser, guide;
+let panel, browser, guide, status;
 usePanelAndBrowser(async (started) => {
   ({ panel, browser } = started);
   guide = await readJson('guide.json');
+  status = await readJson('status.json');
 });
-beforeEach(async () => { await panel.setHud(guide); });
+beforeEach(async () => {
+  await panel.setHud(guide);
+  await panel.setStatus(status);
+});
 
 async function openHud(options) {
   const opened = await openPanelPage(browser, panel, '/hud', { viewport: { width: 492, height: 660 }, ...options });
@@ -74,8 +78,44 @@ describe('the card', () => {
   });
 });
 
-describe('refreshing', () => {
-  test('no guide empties the page once, an empty champion name counts as none', async () => {
+describe('nothing to show', () => {
+  test('a champion without a guide: one line names it, drawn once', async () => {
+    await panel.setStatus({ ...status, current_champion: '<i>新英雄</i>' });
+    await panel.setHud(null);
+    const { page } = await openHud();
+    await page.evaluate(() => {
+      window.__mutations = 0;
+      new MutationObserver(() => window.__mutations++).observe(document.getElementById('app'), { childList: true, subtree: true });
+    });
+    const line = page.locator('#app .hud .none-line');
+    assert.equal(await line.innerText(), '暂无「<i>新英雄</i>」的英雄指南数据');
+    assert.equal(await page.locator('#app i').count(), 0);
+    const box = await line.evaluate((el) => ({ height: el.getBoundingClientRect().height,
+      lineHeight: parseFloat(getComputedStyle(el).fontSize) * 1.6 }));
+    assert.ok(box.height <= box.lineHeight, `one line: ${JSON.stringify(box)}`);
+    await advance(page, 2500);
+    await advance(page, 2500);
+    assert.equal(await page.evaluate(() => window.__mutations), 0, 'an unchanged answer draws nothing again');
+    // The guide arrives (data updated): the card replaces the line.
+    await panel.setHud(guide);
+    await advance(page, 2500);
+    assert.equal(await page.locator('.champ').innerText(), '黑暗之女');
+    assert.equal(await page.locator('.none-line').count(), 0);
+  });
+
+  test('a guide with no section says it has no build for the champion', async () => {
+    await panel.setHud({ ...guide, picked_augments: [], augment_builds: [], top_prismatic: [], top_gold: [], top_silver: [],
+      core_build: [], alt_build: [], late_items: [], enemy_tip: '' });
+    const { page } = await openHud();
+    assert.equal(await page.locator('.champ').innerText(), '黑暗之女');
+    assert.equal(await page.locator('.none-line').innerText(), '暂无该英雄的出装与沃林推荐数据');
+    await panel.setHud(guide);
+    await advance(page, 2500);
+    assert.equal(await page.locator('.none-line').count(), 0, 'a full guide has no such line');
+  });
+
+  test('outside a game no guide empties the page once, an empty champion name counts as none', async () => {
+    await panel.setStatus({ ...status, current_champion: '' });
     const { page } = await openHud();
     await page.evaluate(() => {
       window.__mutations = 0;
@@ -89,7 +129,33 @@ describe('refreshing', () => {
     await advance(page, 2500);
     assert.equal(await page.evaluate(() => window.__mutations), 1);
   });
+});
 
+describe('icons', () => {
+  test('an icon that fails keeps its place as a tile: the card looks the same, without holes', async () => {
+    const boxes = (page) => page.locator('#app img').evaluateAll((els) => els.map((el) => {
+      const r = el.getBoundingClientRect();
+      return [el.className.replace(' missing', ''), Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)];
+    }));
+    const good = await openHud();
+    const expected = await boxes(good.page);
+    await good.context.close();
+    const failing = Object.fromEntries(['/api/icon/', '/api/item/', '/api/spell/', '/api/augment_by_name', '/api/yuumi_cat.png']
+      .map((p) => [p, { __status: 404 }]));
+    const { page, errors } = await openHud({ stubs: failing });
+    await waitFor(page, () => [...document.querySelectorAll('#app img')].every((i) => i.classList.contains('missing')));
+    assert.ok(expected.length > 20);
+    assert.deepEqual(await boxes(page), expected);
+    const looks = await page.locator('#app img').evaluateAll((els) => els.map((el) => {
+      const s = getComputedStyle(el);
+      return s.visibility === 'visible' && s.display !== 'none' && s.backgroundColor !== 'rgba(0, 0, 0, 0)';
+    }));
+    assert.ok(looks.every(Boolean), 'every failed icon shows a tile');
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('refreshing', () => {
   test('an unchanged guide rebuilds nothing and loads no image again; a changed one rebuilds', async () => {
     const { page, requests } = await openHud();
     const images = () => requests.filter((r) => r.startsWith('/api/item/')).length;

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 
-import { advance, openPanelPage, readJson, settle, usePanelAndBrowser, waitFor } from './harness.mjs';
+import { advance, openPanelPage, readJson, settle, until, usePanelAndBrowser, waitFor, WINDOW_SIZES } from './harness.mjs';
 
 let panel, browser, baseStatus;
 usePanelAndBrowser(async (started) => {
@@ -164,6 +164,38 @@ describe('game detail', () => {
     ({ page } = await openDetail({ __abort: true }));
     assert.equal(await page.locator('.gd-title').innerText(), '请求异常');
   });
+
+  for (const viewport of WINDOW_SIZES) {
+    test(`at ${viewport.width}x${viewport.height} a reply that comes after the window was closed leaves it closed`, async () => {
+      // Each request answers only when the test lets it.
+      const replies = [];
+      const detail = { ok: true, game: game([team(true, [detailPlayer({ name: '迟到的' })])]) };
+      const { page } = await openPanelPage(browser, panel, '/', { viewport,
+        stubs: { '/api/game?id=': () => new Promise((resolve) => replies.push(() => resolve(detail))) } });
+      await settle(page);
+      const rows = page.locator('.card.self .game-row');
+      await rows.first().click();
+      assert.match(await page.locator('.gd-title').innerText(), /^正在加载对局详情 #\d+\.\.\.$/);
+      await page.getByRole('button', { name: '关闭', exact: true }).click();
+      await until(() => replies.length === 1);
+      replies[0]();
+      await settle(page);
+      assert.equal(await page.locator('#gd-portal').innerHTML(), '', 'closed by the button');
+      // Closed with Esc, and a second game opened while the first still loads: only the second draws.
+      await rows.nth(1).click();
+      await page.keyboard.press('Escape');
+      await rows.nth(2).click();
+      await until(() => replies.length === 3);
+      replies[1]();
+      await until(() => page.__inflight === 1);
+      for (let i = 0; i < 3; i++) { await page.evaluate(() => 0); await new Promise((r) => setTimeout(r, 20)); }
+      assert.match(await page.locator('.gd-title').innerText(), /^正在加载对局详情/, 'the first reply does not draw over the second window');
+      replies[2]();
+      await settle(page);
+      assert.equal(await page.locator('.gd-name').innerText(), '迟到的');
+      assert.equal(await page.locator('.modal').count(), 1);
+    });
+  }
 
   test('a click on the mask closes, a click inside does not', async () => {
     const { page } = await openDetail({ ok: true, game: game([team(true, [detailPlayer({})])]) });

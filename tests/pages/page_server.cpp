@@ -5,6 +5,7 @@
 //   PUT /status, PUT /match, PUT /hud   replace a cell with the JSON body
 //                                       ("null" clears the guide)
 //   GET /match/real                      the captured game's report as served
+//   GET /match/preliminary               its first roster, before the players' data
 //   GET /commands                        the commands received since the last call
 //   GET /refresh                         {"requested":bool}, clearing the flag
 //   GET /fixture/heroes, /fixture/augments_list, /fixture/hero_detail?id=
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     if (!loaded) throw std::runtime_error(loaded.error());
     auto db = std::make_shared<const matcher::AugmentDatabase>(std::move(loaded.value()));
     const auto real_report = page_fixtures::real_game_report(capture, *db);
+    const auto preliminary = page_fixtures::preliminary_game_report(capture, *db);
 
     auto [sender, receiver] = tray::command_channel();
     web_panel::ServerOptions options;
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
     });
     control.Get("/match/real", [&](const httplib::Request&, httplib::Response& res) {
       res.set_content(page_fixtures::snapshot_text(real_report), "application/json");
+    });
+    control.Get("/match/preliminary", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page_fixtures::snapshot_text(preliminary), "application/json");
     });
     control.Get("/commands", [&](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(commands_mutex);

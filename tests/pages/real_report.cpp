@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "matcher/database.h"
+#include "sgp/current_match_players.h"
 #include "sgp/grades.h"
 #include "sgp/history.h"
 #include "sgp/report_rows.h"
@@ -54,14 +55,37 @@ void copy_summary(const sgp::TeamSummary& summary, float& win_rate, float& kda, 
   parties = summary.party_summary;
 }
 
+std::string current_summoner(const nlohmann::json& manifest) {
+  for (const auto& player : manifest.at("players")) {
+    if (player.value("purpose", "").find("current summoner") != std::string::npos) return player.at("puuid");
+  }
+  return "";
+}
+
 }  // namespace
 
-sgp::MatchPanelSnapshot real_game_report(const std::filesystem::path& capture, const matcher::AugmentDatabase& db) {
-  const auto manifest = read_json(capture / "manifest.json");
-  std::string self_puuid;
-  for (const auto& player : manifest.at("players")) {
-    if (player.value("purpose", "").find("current summoner") != std::string::npos) self_puuid = player.at("puuid");
+sgp::MatchPanelSnapshot preliminary_game_report(const std::filesystem::path& capture, const matcher::AugmentDatabase& db) {
+  const auto game = read_json(capture / "lcu" / "game-q_2400.json");
+  const auto& identities = game.at("participantIdentities");
+  const auto& participants = game.at("participants");
+  std::vector<sgp::RawParticipant> roster;
+  for (size_t i = 0; i < identities.size() && i < participants.size(); ++i) {
+    const auto& player = identities[i].at("player");
+    roster.push_back(sgp::RawParticipant{player.at("puuid"), player.at("gameName"),
+                                         "#" + player.at("tagLine").get<std::string>(),
+                                         participants[i].at("teamId").get<int>() == 100 ? "blue" : "red",
+                                         participants[i].at("championId")});
   }
+  sgp::MatchContext context;
+  context.phase = "GameStart";
+  context.own_puuid = current_summoner(read_json(capture / "manifest.json"));
+  context.queue_name = "沃林托维";
+  context.creds = sgp::SgpCredentials{"https://127.0.0.1:9", "token", "HN10"};
+  return sgp::preliminary_report(roster, context, db, static_cast<uint64_t>(game.at("gameCreation").get<int64_t>() / 1000));
+}
+
+sgp::MatchPanelSnapshot real_game_report(const std::filesystem::path& capture, const matcher::AugmentDatabase& db) {
+  const std::string self_puuid = current_summoner(read_json(capture / "manifest.json"));
   const auto game = read_json(capture / "lcu" / "game-q_2400.json");
   const auto gateway = read_json(capture / "sgp" / "history-summary-q_2400.json");
   const auto own_history = sgp::parse_client_history(read_json(capture / "lcu" / "current-summoner-matches.json"));

@@ -18,4 +18,8 @@ namespace page_fixtures {
 // list, every other player's the gateway's.
 sgp::MatchPanelSnapshot real_game_report(const std::filesystem::path& capture, const matcher::AugmentDatabase& db);
 
+// The same game's first roster at the start of the game, as the fetch hands
+// it to the panel before any player's games and ranks are in.
+sgp::MatchPanelSnapshot preliminary_game_report(const std::filesystem::path& capture, const matcher::AugmentDatabase& db);
+
 }  // namespace page_fixtures

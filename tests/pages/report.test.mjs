@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 
-import { advance, openPanelPage, readJson, settle, usePanelAndBrowser, waitCommands, waitFor } from './harness.mjs';
+import { advance, openPanelPage, readJson, settle, usePanelAndBrowser, waitCommands, waitFor, WINDOW_SIZES } from './harness.mjs';
 
 let panel, browser, baseStatus, real;
 usePanelAndBrowser(async (started) => {
@@ -57,6 +57,105 @@ describe('the captured game', () => {
     await settle(page);
     assert.ok(requests.includes('/api/game?id=' + real.blue_team[4].matches[0].game_id), requests.join(' '));
   });
+});
+
+describe('the start of a game, while the players are fetched', () => {
+  // What a card must not claim about a player whose data is not in yet.
+  const EMPTY_CLAIMS = ['无段位', '—', '(0)', '暂无公开战绩', '0%', 'KDA 0.00'];
+  // Champion select: only the own team, fetched.
+  const champSelect = () => ({ ...real, phase: 'ChampSelect', red_team: [], red_win_rate: 0, red_kda: 0, red_mmr: 0, red_tier: '',
+    red_party_summary: '' });
+  const cardTexts = (page, team) => cards(page, team).evaluateAll((els) => els.map((e) => e.innerText));
+  const head = (page, team) => page.locator(`#team-${team} .team-head`).innerText();
+
+  for (const viewport of WINDOW_SIZES) {
+    test(`at ${viewport.width}x${viewport.height} the own team keeps its figures, the others show that they load`, async () => {
+      await panel.setStatus({ ...baseStatus, status_text: '选人阶段', current_champion: '' });
+      const { page, errors } = await openWith(champSelect(), { viewport });
+      const blueBefore = await cardTexts(page, 'blue');
+      const blueHead = await head(page, 'blue');
+      assert.match(blueHead, /蓝队\s*\d+%\s*KDA \d\.\d\d/);
+      assert.equal(await page.locator('#tb-status').innerText(), '选人阶段');
+
+      // The game starts: the worker reads idle until the game answers, and the
+      // first roster (names and champions only) replaces the report.
+      await panel.setStatus({ ...baseStatus, status_text: '待机中', current_champion: '' });
+      await panel.setMatch(await panel.preliminaryMatch());
+      await advance(page, 900);
+      assert.deepEqual(await cardTexts(page, 'blue'), blueBefore, 'the blue five as fetched in champion select');
+      assert.equal(await head(page, 'blue'), blueHead);
+      assert.equal(await page.locator('#team-blue .card.pending').count(), 0);
+      const red = cards(page, 'red');
+      assert.equal(await red.count(), 5);
+      assert.equal(await page.locator('#team-red .card.pending[aria-busy="true"]').count(), 5);
+      for (const text of await cardTexts(page, 'red')) {
+        for (const claim of EMPTY_CLAIMS) assert.ok(!text.includes(claim), `a loading card claims ${claim}: ${text}`);
+        assert.match(text, /正在获取近期战绩…/);
+      }
+      assert.equal(await red.first().locator('.nm').innerText(), real.red_team[0].name, 'names show at once');
+      const redHead = await head(page, 'red');
+      assert.match(redHead, /红队\s*战绩获取中…/);
+      assert.doesNotMatch(redHead, /%|KDA/);
+      assert.equal(await page.locator('#tb-status').innerText(), '对局加载中', 'the pill follows the phase');
+
+      // The full report.
+      await panel.setMatch(real);
+      await advance(page, 900);
+      assert.equal(await page.locator('.card.pending').count(), 0);
+      assert.match(await head(page, 'red'), /红队\s*\d+%\s*KDA \d+\.\d\d/);
+      assert.equal(await red.nth(0).locator('.game-row').count(), real.red_team[0].matches.length);
+      assert.deepEqual(errors, []);
+    });
+  }
+
+  test('a page that opens during the loading shows every card loading and no team figures', async () => {
+    await panel.setStatus({ ...baseStatus, status_text: '待机中', current_champion: '' });
+    const { page } = await openWith(await panel.preliminaryMatch());
+    assert.equal(await page.locator('.card.pending').count(), 10);
+    const self = page.locator('.card.self');
+    assert.equal(await self.getAttribute('class'), 'card pending self');
+    assert.deepEqual(await self.locator('.badge').allInnerTexts(), ['自己']);
+    for (const team of ['blue', 'red']) {
+      assert.match(await head(page, team), /战绩获取中…/);
+      assert.doesNotMatch(await head(page, team), /%|KDA/);
+    }
+    assert.equal(await page.locator('#tb-self-mmr').isVisible(), false);
+  });
+
+  test('a fetched player without games still reads as empty, not as loading', async () => {
+    const { page } = await openWith({ ...idle, blue_team: [row({ games: 0, win_rate: 0, kda: 0, streak_text: '生涯隐藏',
+      streak_type: 'hidden' })] });
+    const card = cards(page, 'blue').first();
+    assert.equal(await card.getAttribute('class'), 'card');
+    assert.match(await card.innerText(), /无段位[\s\S]*—\s*\(0\)[\s\S]*暂无公开战绩/);
+  });
+
+  test('a rating pill known from champion select stays while the game loads', async () => {
+    const self = real.blue_team.find((p) => p.is_self);
+    const rated = { ...champSelect(), self_mmr: 1680, self_tier: '钻石 IV', self_mmr_confidence: 72, self_mmr_samples: 31, self_mmr_delta: 12 };
+    const { page } = await openWith(rated);
+    assert.equal(await page.locator('#tb-self-mmr').innerText(), '估算隐藏分: 1680 · 钻石 IV (72%)');
+    const preliminary = await panel.preliminaryMatch();
+    assert.ok(preliminary.blue_team.concat(preliminary.red_team).some((p) => p.is_self && p.puuid === self.puuid));
+    await panel.setMatch(preliminary);
+    await advance(page, 900);
+    assert.equal(await page.locator('#tb-self-mmr').innerText(), '估算隐藏分: 1680 · 钻石 IV (72%)');
+    await panel.setMatch(real);
+    await advance(page, 900);
+    assert.equal(await page.locator('#tb-self-mmr').isVisible(), false, 'the full report has the last word');
+  });
+});
+
+describe('status pill', () => {
+  for (const [phase, status, shown] of [['GameStart', '待机中', '对局加载中'], ['InProgress', '待机中', '对局中'],
+    ['ChampSelect', '待机中', '选人阶段'], ['Idle', '待机中', '待机中'], ['InProgress', '对局中 - 黑暗之女', '对局中 - 黑暗之女'],
+    ['GameStart', '', '运行中']]) {
+    test(`phase ${phase} with the status ${JSON.stringify(status)} reads ${shown}`, async () => {
+      await panel.setStatus({ ...baseStatus, status_text: status });
+      const { page } = await openWith({ ...real, phase });
+      assert.equal(await page.locator('#tb-status').innerText(), shown);
+    });
+  }
 });
 
 describe('empty states', () => {

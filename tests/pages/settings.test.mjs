@@ -90,6 +90,7 @@ describe('assistant view', () => {
     await panel.setStatus({ ...baseStatus, bench_wishlist_ids: [24, 999] });
     const { page } = await openView('helper', { stubs: { '/api/heroes': heroes } });
     assert.deepEqual(await page.locator('.wish-chip').allTextContents(), ['1Jax×', '2#999×']);
+    assert.match(await page.locator('.wish .muted').first().innerText(), /^心愿英雄优先列表（涵盖全 4 位英雄，/, 'the count is the list\'s own');
     await page.locator('#wish-hero-input').fill('剑圣');
     await page.locator('#wish-hero-input').press('Enter');
     assert.deepEqual(await sent(), ['AddBenchWish:8']);

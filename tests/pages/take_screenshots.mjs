@@ -1,6 +1,8 @@
 // Writes the screenshots in docs/ of the pages with fixture data: the match
-// report of the captured queue-2400 game (light and dark), the HUD over a
-// game-like background, and each other view. Run with the same environment
+// report of the captured queue-2400 game (light and dark, in the window as it
+// opens and at its smallest), the report while the game's players are being
+// fetched, the game detail at both sizes, the HUD over a game-like
+// background with and without a guide, and each other view. Run with the same environment
 // as the page tests (VORLINK_PAGE_SERVER, VORLINK_SOURCE_DIR).
 
 import { readFile } from 'node:fs/promises';
@@ -42,8 +44,10 @@ const self = real.blue_team.concat(real.red_team).find((p) => p.is_self);
 const stubs = { ...dataStubs(panel), '/api/game?id=': detailOf(), '/api/lookup?name=': { ok: true, player: { ...self, est_mmr: 2210, est_tier: '钻石 IV',
   mmr_note: '近 20 场沃维对局估算' } }, '/api/diagnostics': '' };
 
+const small = { width: 900, height: 600 };
 async function shot(name, setup, options = {}) {
-  const { page, context } = await openPanelPage(browser, panel, '/', { clock: false, stubs, storage: { vor_borderless_ack: '1', ...(options.storage || {}) } });
+  const { page, context } = await openPanelPage(browser, panel, '/', { clock: false, stubs, viewport: options.viewport,
+    storage: { vor_borderless_ack: '1', ...(options.storage || {}) } });
   await settle(page);
   if (setup) await setup(page);
   await settle(page);
@@ -54,9 +58,32 @@ async function shot(name, setup, options = {}) {
 
 await panel.setStatus(status);
 await panel.setMatch(real);
+const rated = { ...real, match_mmr: 1724, match_tier: '钻石 III', self_mmr: 1810, self_tier: '钻石 II', self_mmr_confidence: 86,
+  self_mmr_samples: 37, self_mmr_delta: 12 };
+await panel.setMatch(rated);
 await shot('panel-report-light.png');
 await shot('panel-report-dark.png', null, { storage: { vor_theme: 'dark' } });
-await shot('panel-game-detail.png', (p) => p.locator('.card.self .game-row').first().click(), { storage: { vor_theme: 'dark' } });
+await shot('panel-report-900-light.png', null, { viewport: small });
+await shot('panel-report-900-dark.png', null, { viewport: small, storage: { vor_theme: 'dark' } });
+const openDetail = (p) => p.locator('.card.self .game-row').first().click();
+await shot('panel-game-detail.png', openDetail, { storage: { vor_theme: 'dark' } });
+await shot('panel-game-detail-900.png', openDetail, { viewport: small });
+// The game starts: the own team as fetched in champion select stays while
+// the other five are fetched.
+await panel.setMatch({ ...rated, phase: 'ChampSelect', red_team: [] });
+await panel.setStatus({ ...status, status_text: '待机中', current_champion: '' });
+await shot('panel-loading.png', async (p) => {
+  await panel.setMatch(await panel.preliminaryMatch());
+  await p.waitForSelector('#team-red .card.pending');
+}, { storage: { vor_theme: 'dark' } });
+await shot('panel-loading-900-light.png', async (p) => {
+  await panel.setMatch({ ...rated, phase: 'ChampSelect', red_team: [] });
+  await p.waitForFunction(() => !document.querySelector('.card.pending'));
+  await panel.setMatch(await panel.preliminaryMatch());
+  await p.waitForSelector('#team-red .card.pending');
+}, { viewport: small });
+await panel.setMatch(rated);
+await panel.setStatus(status);
 await shot('panel-search.png', async (p) => { await p.locator('.nav-item[data-arg="lookup"]').click(); await p.getByRole('button', { name: '查我自己' }).click(); });
 await shot('panel-heroes.png', async (p) => { await p.locator('.nav-item[data-arg="heroes"]').click(); await p.waitForSelector('.hd-name'); });
 await panel.setStatus({ ...status, status_text: '选人阶段', bench_champions: [{ id: 1, name: '黑暗之女', win_rate: 53.5, owned: true },
@@ -76,6 +103,16 @@ await shot('panel-about.png', (p) => p.locator('.nav-item[data-arg="about"]').cl
       linear-gradient(135deg, #3b4a2f, #26331f 40%, #4a3b2a 70%, #1d2533)"><iframe src="/hud" style="position:absolute;left:360px;top:20px;width:492px;height:660px;border:0;background:transparent" allowtransparency="true"></iframe></body></html>` } } });
   await page.waitForTimeout(1500);
   await page.screenshot({ path: path.join(docs, 'hud-over-game.png') });
+  await context.close();
+}
+// No guide for the champion played: one line.
+{
+  await panel.setHud(null);
+  await panel.setStatus({ ...status, current_champion: '新英雄' });
+  const { page, context } = await openPanelPage(browser, panel, '/hud', { clock: false, viewport: { width: 492, height: 90 } });
+  await page.waitForSelector('.none-line');
+  await page.evaluate(() => { document.documentElement.style.setProperty('background', '#2a3324', 'important'); });
+  await page.screenshot({ path: path.join(docs, 'hud-no-guide.png') });
   await context.close();
 }
 await browser.close();

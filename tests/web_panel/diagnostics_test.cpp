@@ -121,11 +121,12 @@ TEST_F(DiagnosticsRoute, ExactReportForAFixedState) {
   EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
   EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(reply.body,
-            "=== 沃林托维助手 诊断报告（已自动脱敏） ===\n"
+            std::string("=== 沃林托维助手 诊断报告（已自动脱敏） ===\n"
             "软件版本: v1.0.1\n"
             "数据版本: v14.23 (分段: mid)\n"
-            "屏幕物理分辨率: 2560x1440\n"
-            "Windows OCR 状态: 正常就绪 (zh-Hans-CN)\n"
+            "屏幕物理分辨率: 2560x1440\n") +
+                recogniser_status_line(true) +
+                "\n"
             "LOL 客户端状态: LCU已连接 (端口 4242)\n"
             "悬浮窗设置: 备战席=true | 指南=false | 自动弹窗=true | 局内发战绩=false\n"
             "最近崩溃记录: [1715846400] CRASH at src/main.rs:10:5 | <本地路径已隐藏> missing\n"
@@ -139,11 +140,12 @@ TEST_F(DiagnosticsRoute, FallbackTextsForAnEmptyState) {
   Folder folder;
   const uint16_t port = start(AppStatusDto{}, {folder / "crash.log"});
   EXPECT_EQ(get(port, "/api/diagnostics").body,
-            "=== 沃林托维助手 诊断报告（已自动脱敏） ===\n"
+            std::string("=== 沃林托维助手 诊断报告（已自动脱敏） ===\n"
             "软件版本: v\n"
             "数据版本: v (分段: )\n"
-            "屏幕物理分辨率: 未知\n"
-            "Windows OCR 状态: 未就绪（缺少系统中文 OCR 语言包）\n"
+            "屏幕物理分辨率: 未知\n") +
+                recogniser_status_line(false) +
+                "\n"
             "LOL 客户端状态: 未连接\n"
             "悬浮窗设置: 备战席=false | 指南=false | 自动弹窗=false | 局内发战绩=false\n"
             "最近崩溃记录: 无崩溃记录\n"
