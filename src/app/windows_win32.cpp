@@ -48,11 +48,9 @@ SIZE outer_size(HWND hwnd, int width, int height) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// The title-bar and taskbar icons drawn for the window's DPI; the ones they
-// replace are freed.
-void set_program_icons(HWND hwnd) {
+// The title-bar and taskbar icons drawn for `dpi`; the ones they replace are freed.
+void set_program_icons(HWND hwnd, UINT dpi) {
   HINSTANCE module = GetModuleHandleW(nullptr);
-  const UINT dpi = window_dpi(hwnd);
   const std::pair<WPARAM, platform::IconKind> kinds[] = {{ICON_BIG, platform::IconKind::Large},
                                                           {ICON_SMALL, platform::IconKind::Small}};
   for (const auto& [which, kind] : kinds) {
@@ -102,7 +100,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      set_program_icons(hwnd);
+      set_program_icons(hwnd, HIWORD(wparam));  // the new DPI, the same on both axes
       return 0;
     }
     case WM_CLOSE:
@@ -158,7 +156,7 @@ HWND create_main_window(WindowHook hook, void* context) {
   const SIZE size = outer_size(hwnd, scaled(kMainWindowWidth, dpi), scaled(kMainWindowHeight, dpi));
   SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   set_dark_title_bar(hwnd, false);
-  set_program_icons(hwnd);
+  set_program_icons(hwnd, window_dpi(hwnd));
   return hwnd;
 }
 
