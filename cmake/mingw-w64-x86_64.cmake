@@ -15,7 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Unicode Win32 entry points everywhere, Windows 8.1 as the oldest target.
+# Unicode Win32 entry points everywhere. The program runs on Windows 10 and 11
+# (the manifest); the headers stay at the 8.1 level and every call newer than
+# that is looked up at run time, so the import table names none of them.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0603 WINVER=0x0603)
 
 # The runtime (libgcc, libstdc++, winpthread) goes into each executable, so

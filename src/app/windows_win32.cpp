@@ -3,8 +3,10 @@
 #include <dwmapi.h>
 
 #include <cmath>
+#include <utility>
 
 #include "app/window_facts.h"
+#include "platform/program_icon_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace app {
@@ -46,6 +48,19 @@ SIZE outer_size(HWND hwnd, int width, int height) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The title-bar and taskbar icons drawn for `dpi`; the ones they replace are freed.
+void set_program_icons(HWND hwnd, UINT dpi) {
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  const std::pair<WPARAM, platform::IconKind> kinds[] = {{ICON_BIG, platform::IconKind::Large},
+                                                          {ICON_SMALL, platform::IconKind::Small}};
+  for (const auto& [which, kind] : kinds) {
+    HICON icon = platform::load_program_icon(module, kind, dpi);
+    if (!icon) continue;
+    const auto previous = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)));
+    if (previous && previous != icon) DestroyIcon(previous);
+  }
+}
+
 struct WindowContext {
   WindowHook hook = nullptr;
   void* context = nullptr;
@@ -85,6 +100,7 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      set_program_icons(hwnd, HIWORD(wparam));  // the new DPI, the same on both axes
       return 0;
     }
     case WM_CLOSE:
@@ -118,16 +134,6 @@ void register_class(const wchar_t* name, HBRUSH background) {
   RegisterClassExW(&window_class);  // a second registration fails harmlessly
 }
 
-void set_program_icons(HWND hwnd) {
-  HINSTANCE module = GetModuleHandleW(nullptr);
-  if (HANDLE big = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, LR_SHARED)) {
-    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  }
-  if (HANDLE small = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, LR_DEFAULTSIZE | LR_SHARED)) {
-    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-  }
-}
-
 HWND create_window(const wchar_t* window_class, const char* title, DWORD style, DWORD ex_style, bool is_hud,
                    WindowHook hook, void* context) {
   // Freed at WM_NCDESTROY, which follows WM_NCCREATE even when creation fails
@@ -150,7 +156,7 @@ HWND create_main_window(WindowHook hook, void* context) {
   const SIZE size = outer_size(hwnd, scaled(kMainWindowWidth, dpi), scaled(kMainWindowHeight, dpi));
   SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   set_dark_title_bar(hwnd, false);
-  set_program_icons(hwnd);
+  set_program_icons(hwnd, window_dpi(hwnd));
   return hwnd;
 }
 

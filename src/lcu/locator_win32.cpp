@@ -1,11 +1,13 @@
 #include <windows.h>
 
+#include <chrono>
 #include <string_view>
 
 #include "base/unicode.h"
 #include "lcu/discovery.h"
 #include "lcu/locator.h"
 #include "platform/process.h"
+#include "platform/process_win32.h"
 #include "platform/registry.h"
 #include "platform/wide_text_win32.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 // RegGetValueW's buffer for an install path: 512 UTF-16 units.
 constexpr std::size_t kInstallPathUnits = 512;
+// PowerShell answers the process query in a few seconds, even on a slow start.
+constexpr std::chrono::seconds kClientQueryLimit{30};
 
 std::filesystem::path powershell_path() {
   std::string_view relative = kPowerShellUnderSystemRoot;
@@ -42,9 +46,10 @@ class WindowsLocator final : public ClientLocator {
   std::optional<std::string> client_command_line() const override {
     if (!FindWindowW(platform::widen(kClientWindowClass).c_str(), nullptr)) return std::nullopt;
     std::vector<std::string> arguments(kPowerShellQueryArgs.begin(), kPowerShellQueryArgs.end());
-    auto run = platform::run_hidden(powershell_path(), arguments);
-    if (!run || run->exit_code != 0) return std::nullopt;
-    return base::utf8_encode(base::utf8_decode(run->standard_output));  // invalid bytes become U+FFFD
+    // A query that hangs is ended: the worker asks again on its next round.
+    auto run = platform::run_hidden_within(powershell_path(), arguments, kClientQueryLimit);
+    if (!run || run->timed_out || run->output.exit_code != 0) return std::nullopt;
+    return base::utf8_encode(base::utf8_decode(run->output.standard_output));  // invalid bytes become U+FFFD
   }
 };
 

@@ -196,15 +196,18 @@ class WindowsOcr final : public OcrEngine {
     if (SUCCEEDED(result) && !buffer) result = E_POINTER;
     if (FAILED(result)) return base::err("DetachBuffer 失败: " + hresult_text(result));
 
-    // 4. A bitmap copied from the buffer, 4 bytes a pixel in blue, green, red order.
+    // 4. A bitmap copied from the buffer, 4 bytes a pixel in blue, green, red
+    // order. The screen copy's fourth byte is 0, not an alpha: the bitmap
+    // ignores it (a premultiplied one would be wholly transparent).
     Ref<ISoftwareBitmapStatics> bitmaps;
     result = factory_of(runtime_, kSoftwareBitmapClass, kIidSoftwareBitmapStatics, bitmaps);
     Ref<ISoftwareBitmap> bitmap;
     if (SUCCEEDED(result)) {
-      result = bitmaps->CreateCopyFromBuffer(buffer.get(), kPixelFormatBgra8, image.width, image.height, bitmap.put());
+      result = bitmaps->CreateCopyWithAlphaFromBuffer(buffer.get(), kPixelFormatBgra8, image.width, image.height,
+                                                      kBitmapAlphaIgnore, bitmap.put());
     }
     if (SUCCEEDED(result) && !bitmap) result = E_POINTER;
-    if (FAILED(result)) return base::err("CreateCopyFromBuffer 失败: " + hresult_text(result));
+    if (FAILED(result)) return base::err("CreateCopyWithAlphaFromBuffer 失败: " + hresult_text(result));
 
     // 5.
     Ref<IOcrResultOperation> operation;

@@ -28,6 +28,8 @@ enum class AsyncStatus : int32_t { Started = 0, Completed = 1, Canceled = 2, Err
 
 // Windows.Graphics.Imaging.BitmapPixelFormat.Bgra8.
 inline constexpr int32_t kPixelFormatBgra8 = 87;
+// Windows.Graphics.Imaging.BitmapAlphaMode.Ignore (Premultiplied is 0, Straight 1).
+inline constexpr int32_t kBitmapAlphaIgnore = 2;
 
 // Windows.Foundation.DateTime and TimeSpan (100 ns ticks), only to keep the
 // data writer's table in its order.
@@ -102,7 +104,7 @@ struct IDataWriter : IInspectable {
 // the recogniser; none of its own methods is called.
 struct ISoftwareBitmap : IInspectable {};
 
-// Windows.Graphics.Imaging.ISoftwareBitmapStatics, up to CreateCopyFromBuffer.
+// Windows.Graphics.Imaging.ISoftwareBitmapStatics, up to CreateCopyWithAlphaFromBuffer.
 struct ISoftwareBitmapStatics : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE Copy(ISoftwareBitmap* source, ISoftwareBitmap** result) = 0;
   virtual HRESULT STDMETHODCALLTYPE Convert(ISoftwareBitmap* source, int32_t format, ISoftwareBitmap** result) = 0;
@@ -110,6 +112,9 @@ struct ISoftwareBitmapStatics : IInspectable {
                                                      ISoftwareBitmap** result) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateCopyFromBuffer(IBuffer* source, int32_t format, INT32 width, INT32 height,
                                                          ISoftwareBitmap** result) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateCopyWithAlphaFromBuffer(IBuffer* source, int32_t format, INT32 width,
+                                                                  INT32 height, int32_t alpha,
+                                                                  ISoftwareBitmap** result) = 0;
 };
 
 // Windows.Media.Ocr.IOcrResult (the default interface of OcrResult)

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/process_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace platform {
@@ -94,6 +95,26 @@ class InheritedHandles {
   bool ready_ = false;
 };
 
+// A job that ends every process in it when it is ended or its handle closes;
+// null when the system gives none (the program alone is ended then).
+OwnedHandle make_kill_on_close_job() {
+  OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) job.reset();
+  return job;
+}
+
+constexpr DWORD kEndedExitCode = 1;
+
+// The limit as a wait time; INFINITE for none.
+DWORD wait_time(std::chrono::milliseconds limit) {
+  if (limit == std::chrono::milliseconds::max()) return INFINITE;
+  if (limit.count() <= 0) return 0;
+  return limit.count() >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(limit.count());
+}
+
 }  // namespace
 
 std::wstring quoted_command_line(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
@@ -117,7 +138,9 @@ std::filesystem::path system_program(std::string_view relative) {
   return std::filesystem::path(folder) / std::filesystem::path(widen(relative));
 }
 
-base::Result<ProcessOutput> run_hidden(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+base::Result<BoundedRun> run_hidden_within(const std::filesystem::path& program,
+                                           const std::vector<std::string>& arguments,
+                                           std::chrono::milliseconds limit) {
   const std::string failed = "启动 " + narrow(program.filename().wstring()) + " 失败: ";
   Pipe out;
   Pipe err;
@@ -135,7 +158,8 @@ base::Result<ProcessOutput> run_hidden(const std::filesystem::path& program, con
   startup.StartupInfo.hStdOutput = out.write.get();
   startup.StartupInfo.hStdError = err.write.get();
   startup.lpAttributeList = inherited.list();
-  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+  // Started suspended so that it is in the job before it can start anything.
+  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
   if (startup.lpAttributeList) flags |= EXTENDED_STARTUPINFO_PRESENT;
 
   std::wstring command_line = quoted_command_line(program, arguments);
@@ -145,21 +169,37 @@ base::Result<ProcessOutput> run_hidden(const std::filesystem::path& program, con
     return base::err(failed + system_error_text(GetLastError()));
   }
   OwnedHandle process(started.hProcess);
+  OwnedHandle job = make_kill_on_close_job();
+  if (job && !AssignProcessToJobObject(job.get(), process.get())) job.reset();
+  ResumeThread(started.hThread);
   CloseHandle(started.hThread);
   // Our copies of the write ends must go, or the reads below never see the end.
   out.write.reset();
   err.write.reset();
   input.reset();
 
-  ProcessOutput result;
-  std::thread error_reader([&] { result.standard_error = read_all(err.read.get()); });
-  result.standard_output = read_all(out.read.get());
+  BoundedRun run;
+  std::thread output_reader([&] { run.output.standard_output = read_all(out.read.get()); });
+  std::thread error_reader([&] { run.output.standard_error = read_all(err.read.get()); });
+  if (WaitForSingleObject(process.get(), wait_time(limit)) == WAIT_TIMEOUT) {
+    run.timed_out = true;
+    // Ending the job ends what the program started too, which may hold the pipes open.
+    if (!job || !TerminateJobObject(job.get(), kEndedExitCode)) TerminateProcess(process.get(), kEndedExitCode);
+    WaitForSingleObject(process.get(), INFINITE);
+  }
+  job.reset();
+  output_reader.join();
   error_reader.join();
-  WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.get(), &code);
-  result.exit_code = static_cast<int>(code);
-  return result;
+  run.output.exit_code = static_cast<int>(code);
+  return run;
+}
+
+base::Result<ProcessOutput> run_hidden(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  auto run = run_hidden_within(program, arguments, std::chrono::milliseconds::max());
+  if (!run.ok()) return base::err(run.error());
+  return std::move(run->output);
 }
 
 }  // namespace platform

@@ -22,16 +22,25 @@ std::string narrow(std::wstring_view wide) {
   return text;
 }
 
-std::string system_error_text(unsigned long code) {
+std::wstring without_trailing_stop(std::wstring message) {
+  while (!message.empty() && std::wstring_view(L"\r\n \t.\u3002\uFF0E").find(message.back()) != std::wstring_view::npos) {
+    message.pop_back();
+  }
+  return message;
+}
+
+std::wstring system_message(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
       reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring wide = length ? std::wstring(buffer, length) : std::wstring();
   if (buffer) LocalFree(buffer);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ' || wide.back() == L'.')) {
-    wide.pop_back();
-  }
+  return without_trailing_stop(std::move(wide));
+}
+
+std::string system_error_text(unsigned long code) {
+  const std::wstring wide = system_message(code);
   if (wide.empty()) return "错误代码 " + std::to_string(code);
   return narrow(wide) + " (" + std::to_string(code) + ")";
 }

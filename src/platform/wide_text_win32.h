@@ -13,5 +13,11 @@ std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
 // The system's own description of a Win32 or Winsock error code, in UTF-8.
 std::string system_error_text(unsigned long code);
+// The system's message for `code` (FormatMessageW) without its line ends,
+// trailing blanks and full stop, so that it can stand inside a sentence of
+// ours; empty when the system has none.
+std::wstring system_message(unsigned long code);
+// `message` without trailing CR, LF, blanks and full stops ('.', '。', '．').
+std::wstring without_trailing_stop(std::wstring message);
 
 }  // namespace platform

@@ -12,6 +12,10 @@ namespace {
 // query" bit is not used.
 bool down(int virtual_key) { return GetAsyncKeyState(virtual_key) < 0; }
 
+// The key state names the physical buttons: with the buttons swapped for a
+// left-handed user, the primary (clicking) button is the right one.
+int primary_button() { return GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON; }
+
 class Win32KeyStateReader final : public KeyStateReader {
  public:
   KeySnapshot read_keys() override {
@@ -22,7 +26,7 @@ class Win32KeyStateReader final : public KeyStateReader {
     keys.alt = down(VK_MENU);
     keys.z = down('Z');
     keys.tab = down(VK_TAB);
-    keys.left_button = down(VK_LBUTTON);
+    keys.left_button = down(primary_button());
     return keys;
   }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/thread.h"
+#include "platform/program_icon_win32.h"
 #include "platform/wide_text_win32.h"
 #include "tray/hotkeys.h"
 #include "tray/menu.h"
@@ -43,10 +44,30 @@ NOTIFYICONDATAW empty_record(HWND window) {
 
 std::string last_error_text() { return platform::system_error_text(GetLastError()); }
 
+// Set by the tray thread once its icon is gone and its loop has ended.
+class TrayThreadEnd {
+ public:
+  TrayThreadEnd() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~TrayThreadEnd() {
+    if (event_) CloseHandle(event_);
+  }
+  TrayThreadEnd(const TrayThreadEnd&) = delete;
+  TrayThreadEnd& operator=(const TrayThreadEnd&) = delete;
+  void mark() const {
+    if (event_) SetEvent(event_);
+  }
+  void wait(DWORD limit_ms) const {
+    if (event_) (void)WaitForSingleObject(event_, limit_ms);
+  }
+
+ private:
+  HANDLE event_;
+};
+
 // The worker's handle of the running icon.
 class Win32TrayIcon final : public TrayIcon {
  public:
-  explicit Win32TrayIcon(HWND window) : window_(window) {}
+  Win32TrayIcon(HWND window, std::shared_ptr<const TrayThreadEnd> end) : window_(window), end_(std::move(end)) {}
 
   // Any thread: a call on the icon, which the shell accepts from any thread.
   void show_balloon(const std::string& title, const std::string& text) override {
@@ -58,13 +79,20 @@ class Win32TrayIcon final : public TrayIcon {
   // The menu is built from the shared state each time it opens.
   void view_changed() override {}
 
+  // Returns once the icon has left the notification area (or after
+  // kTrayCloseLimitMs), so that a process ending right after leaves no dead
+  // icon behind.
   void close() override {
     if (closed_.exchange(true)) return;
-    (void)PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (!PostMessageW(window_, WM_CLOSE, 0, 0)) return;
+    // The tray's own thread cannot wait for itself.
+    if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) return;
+    end_->wait(kTrayCloseLimitMs);
   }
 
  private:
   HWND window_;
+  std::shared_ptr<const TrayThreadEnd> end_;
   std::atomic<bool> closed_{false};
 };
 
@@ -86,6 +114,9 @@ void show_context_menu(HWND window) {
   SetForegroundWindow(window);
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN, at.x, at.y, 0, window, nullptr));
+  // Makes the shell switch back to this window's task, so that the next menu
+  // opens and closes normally.
+  (void)PostMessageW(window, WM_NULL, 0, 0);
   DestroyMenu(menu);
   menu_item_chosen(chosen);
 }
@@ -93,9 +124,13 @@ void show_context_menu(HWND window) {
 LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   try {
     switch (message) {
-      case WM_DESTROY:
+      case WM_DESTROY: {
+        // While the window still exists: the shell finds the icon by it.
+        NOTIFYICONDATAW removed = icon_removed_record(window);
+        (void)Shell_NotifyIconW(NIM_DELETE, &removed);
         PostQuitMessage(0);
         return 0;
+      }
       case kTrayCallbackMessage:
         switch (LOWORD(lparam)) {
           case WM_LBUTTONUP:
@@ -117,12 +152,8 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
   }
 }
 
-HICON program_icon(HINSTANCE module) {
-  if (HICON icon = LoadIconW(module, MAKEINTRESOURCEW(1))) return icon;
-  return LoadIconW(nullptr, IDI_APPLICATION);  // null when even that is missing
-}
-
 void run_tray_thread(base::Sender<TrayReply> reply) {
+  auto end = std::make_shared<const TrayThreadEnd>();
   HINSTANCE module = GetModuleHandleW(nullptr);
   if (!module) {
     reply.send(base::err("GetModuleHandleW 失败: " + last_error_text()));
@@ -142,14 +173,14 @@ void run_tray_thread(base::Sender<TrayReply> reply) {
   }
 
   // Adding the icon shows the start balloon too.
-  NOTIFYICONDATAW added = icon_added_record(window, program_icon(module));
+  NOTIFYICONDATAW added = icon_added_record(window, platform::load_tray_icon(module));
   std::optional<std::string> notice;
   if (!Shell_NotifyIconW(NIM_ADD, &added)) notice = "通知区域没有接受托盘图标，不显示托盘图标";
 
   if (auto poller = start_hotkey_poller(); !poller.ok()) {
     notice = notice ? *notice + "；" + poller.error() : poller.error();
   }
-  reply.send(TrayStarted{std::make_shared<Win32TrayIcon>(window), std::move(notice)});
+  reply.send(TrayStarted{std::make_shared<Win32TrayIcon>(window, end), std::move(notice)});
   reply = {};  // the hand-shake is over
 
   MSG message{};
@@ -158,8 +189,9 @@ void run_tray_thread(base::Sender<TrayReply> reply) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  NOTIFYICONDATAW removed = icon_removed_record(window);
-  (void)Shell_NotifyIconW(NIM_DELETE, &removed);
+  // A loop ended by an error leaves the window: destroying it removes the icon.
+  if (IsWindow(window)) DestroyWindow(window);
+  end->mark();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ inline constexpr const wchar_t* kTrayWindowTitle = L"VorlinkTolvyTray";
 // mouse message in its low word.
 inline constexpr UINT kTrayCallbackMessage = WM_USER + 100;
 inline constexpr UINT kTrayIconId = 1;
+// How long closing the icon waits for the tray thread to remove it.
+inline constexpr DWORD kTrayCloseLimitMs = 3000;
 
 // NIM_ADD: the icon, its tip and the start balloon.
 NOTIFYICONDATAW icon_added_record(HWND window, HICON icon);

@@ -13,11 +13,24 @@
 #include "app/win32_app_support.h"
 #include "app/window_facts.h"
 #include "app/windows_win32.h"
+#include "platform/program_icon_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace {
 
 using namespace win32_app;
+
+// The width of the window's icon of that kind (ICON_BIG or ICON_SMALL); 0 for none.
+int icon_width(HWND window, WPARAM which) {
+  const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return 0;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return bitmap.bmWidth;
+}
 using app::UiEvent;
 
 // This process's top-level window of a class, if any.
@@ -102,6 +115,20 @@ class Win32Ui : public ::testing::Test {
   HWND hud = nullptr;
 };
 
+// A window moved to a monitor at 150 % draws its icons at that monitor's
+// sizes; back at 100 %, at those again.
+TEST_F(Win32Ui, TheWindowIconsFollowTheWindowsDpi) {
+  RECT at{};
+  GetWindowRect(main, &at);
+  for (UINT dpi : {144u, 96u}) {
+    SCOPED_TRACE(dpi);
+    SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&at));
+    EXPECT_EQ(icon_width(main, ICON_BIG), platform::icon_side(platform::IconKind::Large, dpi));
+    EXPECT_EQ(icon_width(main, ICON_SMALL), platform::icon_side(platform::IconKind::Small, dpi));
+  }
+  EXPECT_EQ(platform::icon_side(platform::IconKind::Small, 144), 24);
+}
+
 TEST_F(Win32Ui, WindowsStartHiddenWithTheirTitlesSizesAndStyles) {
   const double scale = app::window_scale_factor(main);
   EXPECT_EQ(title_of(main), "沃林托维助手");
@@ -118,8 +145,9 @@ TEST_F(Win32Ui, WindowsStartHiddenWithTheirTitlesSizesAndStyles) {
   AdjustWindowRectEx(&least, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(GetWindowLongPtrW(main, GWL_EXSTYLE)));
   EXPECT_EQ(limits.ptMinTrackSize.x, least.right - least.left);
   EXPECT_EQ(limits.ptMinTrackSize.y, least.bottom - least.top);
-  EXPECT_NE(SendMessageW(main, WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_NE(SendMessageW(main, WM_GETICON, ICON_SMALL, 0), 0);
+  const UINT dpi = static_cast<UINT>(std::lround(96 * scale));
+  EXPECT_EQ(icon_width(main, ICON_BIG), platform::icon_side(platform::IconKind::Large, dpi));
+  EXPECT_EQ(icon_width(main, ICON_SMALL), platform::icon_side(platform::IconKind::Small, dpi));
 
   EXPECT_EQ(title_of(hud), "沃林局内指南");
   EXPECT_FALSE(IsWindowVisible(hud));

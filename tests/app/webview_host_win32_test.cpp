@@ -7,6 +7,7 @@
 
 #include "app/win32_app_support.h"
 #include "app/window_facts.h"
+#include "platform/wide_text_win32.h"
 
 namespace {
 
@@ -105,7 +106,47 @@ TEST_F(WebViewHost, AControllerThatFailsIsAnError) {
 TEST(WebViewPlaces, TheLoaderLiesBesideTheExecutableAndTheDataInTheTemporaryFolder) {
   EXPECT_EQ(app::web_view_loader_path(), platform::executable_path()->parent_path() / "WebView2Loader.dll");
   EXPECT_EQ(app::web_view_data_folder(), std::filesystem::temp_directory_path() / "vorlink_tolvy_wv2");
-  EXPECT_EQ(app::describe_hresult(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)).rfind("0x80070002 ", 0), 0u);
+}
+
+// The text stands inside the error boxes' own sentence ("…（0x80070002 …）。"),
+// so it carries no stop or line end of the system's message.
+TEST(WebViewErrors, AnHresultIsItsCodeAndTheSystemTextWithoutItsStop) {
+  struct Case {
+    HRESULT result;
+    const char* code;
+    bool system_knows_it;
+  } cases[] = {{HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "0x80070002", true},
+               {E_ACCESSDENIED, "0x80070005", true},
+               {E_OUTOFMEMORY, "0x8007000E", true},
+               {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), "0x8007007E", true},
+               {static_cast<HRESULT>(0xA0BC1234), "0xA0BC1234", false}};
+  for (const Case& c : cases) {
+    const std::string text = app::describe_hresult(c.result);
+    SCOPED_TRACE(text);
+    if (!c.system_knows_it) {
+      EXPECT_EQ(text, c.code);
+      continue;
+    }
+    ASSERT_GT(text.size(), std::string(c.code).size() + 1);
+    EXPECT_EQ(text.rfind(std::string(c.code) + " ", 0), 0u);
+    for (const char* end : {".", "\xE3\x80\x82", "\r", "\n", " "}) {  // "\xE3\x80\x82" is "。"
+      EXPECT_FALSE(text.ends_with(end)) << "ends with " << end;
+    }
+  }
+}
+
+TEST(WebViewErrors, TheSystemMessageLosesItsLineEndsAndStopOnly) {
+  const struct {
+    const wchar_t* given;
+    const wchar_t* kept;
+  } cases[] = {{L"系统找不到指定的文件。\r\n", L"系统找不到指定的文件"},
+               {L"The system cannot find the file specified.\r\n", L"The system cannot find the file specified"},
+               {L"拒绝访问。 \r\n", L"拒绝访问"},
+               {L"全角句点．\n", L"全角句点"},
+               {L"版本 1.0 可用", L"版本 1.0 可用"},
+               {L"\r\n", L""},
+               {L"", L""}};
+  for (const auto& c : cases) EXPECT_EQ(platform::without_trailing_stop(c.given), c.kept);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ namespace {
 
 constexpr GUID kIidInspectable = {0xaf86e2e0, 0xb12d, 0x4c6a, {0x9c, 0x5a, 0xd7, 0xaa, 0x65, 0x10, 0x1e, 0x90}};
 // Runtime error codes the cross compiler's headers do not name.
+// Windows.Graphics.Imaging.BitmapAlphaMode.
+constexpr int32_t kPremultiplied = 0;
+constexpr int32_t kStraight = 1;
+constexpr int32_t kIgnore = 2;
 constexpr HRESULT kIllegalMethodCall = static_cast<HRESULT>(0x8000000E);
 constexpr HRESULT kIllegalDelegateAssignment = static_cast<HRESULT>(0x80000018);
 
@@ -155,6 +159,7 @@ struct Script {
   int32_t bitmap_format = 0;
   int32_t bitmap_width = 0;
   int32_t bitmap_height = 0;
+  int32_t bitmap_alpha = -1;  // the BitmapAlphaMode asked for
   ISoftwareBitmap* bitmap_made = nullptr;
   ISoftwareBitmap* bitmap_recognised = nullptr;
 };
@@ -389,10 +394,17 @@ class FakeBitmapStatics final : public Scripted<ISoftwareBitmapStatics> {
     script_.bitmap_format = format;
     script_.bitmap_width = width;
     script_.bitmap_height = height;
+    script_.bitmap_alpha = kPremultiplied;  // what this call makes
     return step(Step::CreateBitmap, [&] {
       *result = new FakeBitmap();
       script_.bitmap_made = *result;
     });
+  }
+  HRESULT STDMETHODCALLTYPE CreateCopyWithAlphaFromBuffer(IBuffer* source, int32_t format, INT32 width, INT32 height,
+                                                          int32_t alpha, ISoftwareBitmap** result) override {
+    const HRESULT made = CreateCopyFromBuffer(source, format, width, height, result);
+    script_.bitmap_alpha = alpha;
+    return made;
   }
 };
 
@@ -580,6 +592,48 @@ TEST_F(WindowsOcrTest, HandsTheCaptureOverUnchangedAndReturnsTheText) {
   }
 }
 
+// A screen copy as GetDIBits gives it: blue, green, red and a zero byte.
+capture::CapturedImage screen_copy() {
+  capture::CapturedImage image;
+  image.width = 4;
+  image.height = 2;
+  for (int i = 0; i < image.width * image.height; ++i) {
+    image.data.insert(image.data.end(), {static_cast<uint8_t>(10 * i), 200, 30, 0});
+  }
+  return image;
+}
+
+// What the recogniser sees: the alpha mode ignores the fourth byte, or every
+// pixel is fully opaque.
+bool opaque(const Script& script) {
+  if (script.bitmap_alpha == kIgnore) return true;
+  if (script.bitmap_alpha != kPremultiplied && script.bitmap_alpha != kStraight) return false;
+  for (size_t i = 3; i < script.bitmap_bytes.size(); i += 4) {
+    if (script.bitmap_bytes[i] != 255) return false;
+  }
+  return !script.bitmap_bytes.empty();
+}
+
+TEST_F(WindowsOcrTest, TheScreenCopyIsHandedOverAsAnOpaquePicture) {
+  Script script;
+  auto engine = create_windows_ocr(runtime_for(script));
+  ASSERT_TRUE(engine.ok()) << engine.error();
+  const capture::CapturedImage image = screen_copy();
+  auto text = (*engine)->recognize(image);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_TRUE(opaque(script)) << "alpha mode " << script.bitmap_alpha;
+  EXPECT_EQ(script.bitmap_width, 4);
+  EXPECT_EQ(script.bitmap_height, 2);
+  // The colours themselves reach the recogniser as captured.
+  ASSERT_EQ(script.bitmap_bytes.size(), image.data.size());
+  for (size_t i = 0; i < image.data.size(); ++i) {
+    if (i % 4 != 3) {
+      EXPECT_EQ(script.bitmap_bytes[i], image.data[i]) << "byte " << i;
+    }
+  }
+  join_completion_threads();
+}
+
 TEST_F(WindowsOcrTest, NothingRecognisedIsTheEmptyText) {
   Script script;
   script.text.clear();
@@ -602,8 +656,8 @@ TEST_F(WindowsOcrTest, EachStepFailsWithItsOwnTextAndTheEngineStaysUsable) {
       {Step::ActivateWriter, REGDB_E_CLASSNOTREG, "DataWriter::new 失败: "},
       {Step::WriteBytes, E_OUTOFMEMORY, "WriteBytes 失败: "},
       {Step::DetachBuffer, kIllegalMethodCall, "DetachBuffer 失败: "},
-      {Step::BitmapFactory, REGDB_E_CLASSNOTREG, "CreateCopyFromBuffer 失败: "},
-      {Step::CreateBitmap, E_INVALIDARG, "CreateCopyFromBuffer 失败: "},
+      {Step::BitmapFactory, REGDB_E_CLASSNOTREG, "CreateCopyWithAlphaFromBuffer 失败: "},
+      {Step::CreateBitmap, E_INVALIDARG, "CreateCopyWithAlphaFromBuffer 失败: "},
       {Step::RecognizeAsync, E_FAIL, "RecognizeAsync 启动失败: "},
       {Step::PutCompleted, kIllegalDelegateAssignment, "RecognizeAsync 等待失败: "},
       {Step::Recognition, E_OUTOFMEMORY, "RecognizeAsync 等待失败: "},

@@ -1,11 +1,14 @@
 #include "platform/process.h"
+#include "platform/process_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <sstream>
 
 #include "platform/wide_text_win32.h"
 
@@ -53,6 +56,83 @@ base::Result<ProcessOutput> run_child(int exit_code, std::vector<std::string> ar
     for (auto at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) out.erase(at, 1);
   }
   return result;
+}
+
+// A helper that never ends: prints its process id, optionally starts a copy
+// of itself that inherits its output (and so holds the pipes open), then waits
+// for good.
+TEST(ProcessChild, DISABLED_Hang) {
+  std::printf("pid=%lu\n", GetCurrentProcessId());
+  const char* spawn = std::getenv("VORLINK_CHILD_SPAWN");
+  if (spawn && std::string(spawn) == "1") {
+    SetEnvironmentVariableW(L"VORLINK_CHILD_SPAWN", L"0");
+    std::wstring line = L"child --gtest_also_run_disabled_tests --gtest_filter=ProcessChild.DISABLED_Hang";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    if (CreateProcessW(exe, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                       &started)) {
+      CloseHandle(started.hThread);
+      CloseHandle(started.hProcess);
+    }
+  }
+  std::fflush(nullptr);
+  Sleep(INFINITE);
+}
+
+// The process ids a run of hanging helpers printed.
+std::vector<DWORD> printed_ids(const std::string& output) {
+  std::vector<DWORD> ids;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("pid=", 0) == 0) ids.push_back(static_cast<DWORD>(std::stoul(line.substr(4))));
+  }
+  return ids;
+}
+
+bool process_ended(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return true;  // gone already
+  const bool ended = WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// A hung helper, and one whose own child keeps the output open, are ended
+// with all they started once the limit has passed; what they printed stays.
+TEST(Process, AHelperStillRunningAtTheLimitIsEndedWithWhatItStarted) {
+  using namespace std::chrono;
+  for (const wchar_t* spawn : {L"0", L"1"}) {
+    SCOPED_TRACE(spawn[0] == L'1' ? "with a child of its own" : "alone");
+    SetEnvironmentVariableW(L"VORLINK_CHILD_SPAWN", spawn);
+    const auto began = steady_clock::now();
+    auto run = run_hidden_within(this_executable(),
+                                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ProcessChild.DISABLED_Hang"},
+                                 milliseconds(2000));
+    const auto took = steady_clock::now() - began;
+    SetEnvironmentVariableW(L"VORLINK_CHILD_SPAWN", nullptr);
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_TRUE(run->timed_out);
+    EXPECT_NE(run->output.exit_code, 0);
+    EXPECT_GE(took, milliseconds(1900));
+    EXPECT_LT(took, seconds(20)) << "the wait outlasted its limit";
+    const std::vector<DWORD> ids = printed_ids(run->output.standard_output);
+    ASSERT_EQ(ids.size(), spawn[0] == L'1' ? 2u : 1u) << run->output.standard_output;
+    for (DWORD id : ids) EXPECT_TRUE(process_ended(id)) << "process " << id << " still runs";
+  }
+}
+
+TEST(Process, AHelperEndingWithinTheLimitIsNotEnded) {
+  auto run = run_hidden_within(system_program("cmd.exe"), {"/c", "exit 5"}, std::chrono::seconds(60));
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_FALSE(run->timed_out);
+  EXPECT_EQ(run->output.exit_code, 5);
 }
 
 TEST(Process, ExitCodeAndBothOutputsComeBack) {

@@ -34,6 +34,9 @@ void send_key(WORD key, bool down) {
   if (key == VK_LBUTTON) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  } else if (key == VK_RBUTTON) {
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
   } else {
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
@@ -199,6 +202,55 @@ TEST_F(SystemKeys, LeftPressIsRecordedAtTheCursorOnce) {
   EXPECT_EQ(click->y, 300);
   EXPECT_EQ(click->time, pressed_at);
   EXPECT_TRUE(commands().empty());
+}
+
+// A left-handed user's swapped buttons: the press that clicks is the right
+// button's, and the left one is the context button.
+class SwappedButtons : public SystemKeys {
+ protected:
+  void SetUp() override {
+    SystemKeys::SetUp();
+    was_swapped_ = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETMOUSEBUTTONSWAP, TRUE, nullptr, 0));
+    ASSERT_TRUE(wait_until([] { return GetSystemMetrics(SM_SWAPBUTTON) != 0; })) << "the swap was not taken";
+  }
+  void TearDown() override {
+    for (WORD button : {WORD(VK_LBUTTON), WORD(VK_RBUTTON)}) {
+      if (GetAsyncKeyState(button) < 0) send_key(button, false);
+    }
+    SystemParametersInfoW(SPI_SETMOUSEBUTTONSWAP, was_swapped_, nullptr, 0);
+    SystemKeys::TearDown();
+  }
+  // Presses or lets go of the physical `button` and waits until the system's key state shows it.
+  void press(WORD button, bool down) {
+    ASSERT_NO_FATAL_FAILURE(send_key(button, down));
+    ASSERT_TRUE(wait_until([&] { return (GetAsyncKeyState(button) < 0) == down; }));
+  }
+  bool was_swapped_ = false;
+};
+
+TEST_F(SwappedButtons, ThePrimaryButtonIsTheRightOneAndItsPressIsRecorded) {
+  ASSERT_NO_FATAL_FAILURE(press(VK_LBUTTON, true));
+  EXPECT_FALSE(reader_->read_keys().left_button) << "the context button was taken for the primary one";
+  ASSERT_NO_FATAL_FAILURE(press(VK_LBUTTON, false));
+
+  base::ManualClock clock;
+  HotkeyPoller poller(*reader_, clock);
+  ASSERT_NO_FATAL_FAILURE(move_cursor(500, 200));
+  poller.pass();
+  ASSERT_NO_FATAL_FAILURE(press(VK_RBUTTON, true));
+  EXPECT_TRUE(reader_->read_keys().left_button);
+  clock.advance(std::chrono::milliseconds(30));
+  const base::Instant pressed_at = clock.now();
+  poller.pass();
+  ASSERT_NO_FATAL_FAILURE(press(VK_RBUTTON, false));
+  EXPECT_FALSE(reader_->read_keys().left_button);
+  poller.pass();
+  auto click = last_left_click();
+  ASSERT_TRUE(click.has_value());
+  EXPECT_EQ(click->x, 500);
+  EXPECT_EQ(click->y, 200);
+  EXPECT_EQ(click->time, pressed_at);
 }
 
 }  // namespace

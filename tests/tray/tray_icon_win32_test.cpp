@@ -275,6 +275,33 @@ TEST_F(RunningTray, HiddenWindowOwnsAnIconTheShellKnowsUntilClosed) {
   handle_->show_balloon("已关闭", "dropped");  // after close: no call, no failure
 }
 
+// The program ends right after closing the icon: close returns only once the
+// shell has let go of it, and a tray thread that does not answer holds the
+// exit up for a bounded time only.
+TEST_F(RunningTray, CloseReturnsOnceTheIconIsGoneFromTheNotificationArea) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(icon_registered());
+  handle_->close();
+  EXPECT_FALSE(icon_registered()) << "close returned while the icon was still there";
+  EXPECT_FALSE(IsWindow(window_));
+}
+
+TEST_F(RunningTray, CloseGivesUpOnAStuckTrayThreadAfterItsLimit) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  HANDLE tray_thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_id_);
+  ASSERT_NE(tray_thread, nullptr);
+  ASSERT_NE(SuspendThread(tray_thread), static_cast<DWORD>(-1));
+  const auto began = std::chrono::steady_clock::now();
+  handle_->close();
+  const auto waited = std::chrono::steady_clock::now() - began;
+  EXPECT_TRUE(icon_registered()) << "the stuck thread cannot have removed it";
+  ResumeThread(tray_thread);
+  CloseHandle(tray_thread);
+  EXPECT_GE(waited, std::chrono::milliseconds(kTrayCloseLimitMs) - 50ms) << "close did not wait for the thread";
+  EXPECT_LT(waited, std::chrono::milliseconds(kTrayCloseLimitMs) + 5s);
+  EXPECT_TRUE(wait_until([&] { return !icon_registered(); })) << "the resumed thread did not remove the icon";
+}
+
 TEST_F(RunningTray, LeftClickSendsShowWindowAndOtherMouseMessagesNothing) {
   ASSERT_NO_FATAL_FAILURE(start());
   click(WM_MOUSEMOVE);

@@ -4,19 +4,39 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
+#include <string>
+
 #include "app/worker/services.h"
 #include "base/utf8_path.h"
+#include "platform/process_win32.h"
 #include "platform/wide_text_win32.h"
 
 namespace app {
 
 namespace {
 
+// The data update script downloads one band's statistics; one still running
+// after this long is taken as hung and ended, and the update reports it.
+constexpr std::chrono::minutes kHiddenProgramLimit{10};
+
 class WindowsProcesses final : public ProcessRunner {
  public:
   base::Result<platform::ProcessOutput> run_hidden(const std::filesystem::path& program,
                                                    const std::vector<std::string>& arguments) const override {
-    return run_hidden_program(program, arguments);
+    auto run = platform::run_hidden_within(program, arguments, kHiddenProgramLimit);
+    if (!run.ok()) {
+      // The caller names what failed to start: only the reason is given.
+      const std::string prefix = "启动 " + platform::narrow(program.filename().wstring()) + " 失败: ";
+      const std::string& error = run.error();
+      return base::err(error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
+    }
+    if (!run->timed_out) return std::move(run->output);
+    platform::ProcessOutput ended = std::move(run->output);
+    if (ended.exit_code == 0) ended.exit_code = 1;
+    ended.standard_error = platform::narrow(program.filename().wstring()) + " 运行超过 " +
+                           std::to_string(kHiddenProgramLimit.count()) + " 分钟仍未结束，已被停止";
+    return ended;
   }
 
   base::Result<void> start(const std::filesystem::path& program,

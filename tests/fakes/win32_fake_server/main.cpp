@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fakes/agent_scene.h"
+#include "fakes/fake_client_api.h"
 #include "fakes/fake_release_source.h"
 
 int main(int argc, char** argv) {
@@ -30,11 +31,18 @@ int main(int argc, char** argv) {
   fakes::AgentScene scene;
   // The updater's release places, scripted by the tests themselves.
   fakes::FakeReleaseSource release_source(scene.ca());
+  // A game client at rest in its lobby, for the packaged program to find
+  // through the lockfile in CLIENT_LOCKFILE_DIR.
+  fakes::FakeClientApi client;
+  client.server().serve("/lol-gameflow/v1/gameflow-phase", 200, R"("None")");
+  client.server().serve("/lol-gameflow/v1/session", 200, R"({"phase":"None"})");
 
   {
     std::ofstream out(std::string(argv[1]) + ".part");
     for (const auto& [name, value] : scene.entries()) out << name << "=" << value << "\n";
     out << "RELEASE_SOURCE_PORT=" << release_source.port() << "\n";
+    out << "CLIENT_PORT=" << client.port_text() << "\n";
+    out << "CLIENT_LOCKFILE_DIR=" << client.lockfile_dir().string() << "\n";
   }
   std::rename((std::string(argv[1]) + ".part").c_str(), argv[1]);
 
