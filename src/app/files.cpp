@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/clock.h"
+#include "base/one_line.h"
 #include "platform/paths.h"
 
 
@@ -17,8 +18,10 @@ namespace app {
 namespace fs = std::filesystem;
 
 std::string format_log_line(int64_t unix_seconds, std::string_view message) {
+  // Messages carry texts from outside (the game, the client, release
+  // documents): none of them may end the line or start one of its own.
   std::string line = "[" + std::to_string(unix_seconds) + "] ";
-  line.append(message);
+  line.append(base::one_line(message));
   return line;
 }
 
