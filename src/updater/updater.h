@@ -201,6 +201,10 @@ base::Result<DownloadedInstaller> download_installer(std::string_view url, const
 // matches nothing.
 bool is_expected_signer(std::string_view common_name, std::string_view thumbprint, std::string_view expected);
 
+// True where the downloaded installer can be started (Windows). Elsewhere
+// the upgrade is the user's, from the release page: nothing is downloaded.
+bool installs_in_place();
+
 // Windows: checks the file's Authenticode signature and its signer, then
 // starts it with "/SILENT /CLOSEAPPLICATIONS /RESTARTAPPLICATIONS /NORESTART"
 // and does not wait. On success the caller ends the program. Error:
