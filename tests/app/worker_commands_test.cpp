@@ -415,6 +415,42 @@ TEST(UpgradeAction, OnThisSystemOpensTheReleasePageAndDownloadsNothing) {
   }
 }
 
+// Release sources whose tag would forge log lines are passed over, and a
+// file:, ftp: or UNC installer address is never taken.
+TEST(UpgradeAction, AForgedReleaseTagReachesNeitherTheLogNorTheTray) {
+  fakes::TestCa ca;
+  fakes::FakeReleaseSource source(ca);
+  const std::string forged = R"({"tag_name":"9.9.9\n[1799999999] FORGED update","download_url":"file:///C:/x.exe"})";
+  source.script("/site/latest_release.json", {200, forged});
+  source.script("/page/latest_release.json", {200, forged});
+  source.script("/mirror/https://raw.test/owner/app/main/latest_release.json",
+                {200, R"({"tag_name":"1.2.0","download_url":"ftp://dl.test/setup.exe",
+                          "assets":[{"name":"setup.exe","browser_download_url":"\\\\evil.test\\share\\setup.exe"}]})"});
+  updater::UpdaterOptions options;
+  options.sources.product_site_base = source.url("/site");
+  options.sources.product_page_base = source.url("/page");
+  options.sources.raw_mirror_base = source.url("/mirror");
+  options.sources.raw_file_base = "https://raw.test";
+  options.sources.code_host_base = source.url("/code");
+  options.sources.release_api_base = source.url("/api");
+  options.sources.release_repository = "owner/app";
+  options.proxy = updater::UserProxy{};
+  options.extra_ca_file = ca.cert_file();
+  options.pins.push_back({fakes::FakeReleaseSource::kHost, source.port(), "127.0.0.1"});
+
+  Harness h;
+  h.real_updater = app::real_updater(options);
+  h.start_clean();
+  app::handle_command(*h.state, TrayCommand{TrayCommand::CheckAppUpdate{}});
+  h.run_jobs();
+  h.cycle();
+  EXPECT_EQ(h.status().latest_version, "1.2.0");
+  EXPECT_EQ(h.state->update_download_url, "");
+  EXPECT_EQ(h.new_log_lines(), std::vector<std::string>{"[软件更新] 检测到新版本 v1.2.0"});
+  for (const auto& line : h.status().recent_logs) EXPECT_EQ(line.find("FORGED"), std::string::npos) << line;
+  for (const auto& balloon : h.tray->balloons) EXPECT_EQ(balloon.body.find("FORGED"), std::string::npos) << balloon.body;
+}
+
 TEST_F(Commands, ReleaseChecksRunOnDemandAndEachAnswerIsHandled) {
   drain({TrayCommand{TrayCommand::CheckAppUpdate{}}, TrayCommand{TrayCommand::CheckAppUpdate{}}});
   EXPECT_EQ(h.status().update_message, "正在检查软件新版本...");
