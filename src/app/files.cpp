@@ -56,7 +56,7 @@ void log_fatal_line(const fs::path& base, base::LogMirror* panel, std::string_vi
 
 std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report) {
   return "[" + std::to_string(unix_seconds) + "] CRASH at " + report.file + ":" + std::to_string(report.line) + ":" +
-         std::to_string(report.column) + " | " + report.message + "\n";
+         std::to_string(report.column) + " | " + base::one_line(report.message) + "\n";
 }
 
 void crash_hook(const base::FailureReport& report) {

@@ -35,7 +35,8 @@ void log_line(const std::filesystem::path& base, base::LogMirror* panel, std::st
 // the standard error stream, so a start from a terminal does not end silently.
 void log_fatal_line(const std::filesystem::path& base, base::LogMirror* panel, std::string_view message);
 
-// "[{unix seconds}] CRASH at {file}:{line}:{column} | {message}\n".
+// "[{unix seconds}] CRASH at {file}:{line}:{column} | {message}\n", one line
+// whatever the message holds (base::one_line): the diagnostics show it.
 std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report);
 
 // Writes the crash record to crash.log in base_dir(), replacing what was there.

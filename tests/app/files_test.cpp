@@ -215,6 +215,8 @@ TEST(CrashRecordFormat, ExactLayout) {
   base::FailureReport report{"src/app/worker.cpp", 120, 9, "index out of bounds"};
   EXPECT_EQ(app::format_crash_record(1700000000, report),
             "[1700000000] CRASH at src/app/worker.cpp:120:9 | index out of bounds\n");
+  base::FailureReport forged{"a.cpp", 1, 2, "bad\n[1799999999] FORGED"};
+  EXPECT_EQ(app::format_crash_record(1700000000, forged), "[1700000000] CRASH at a.cpp:1:2 | bad [1799999999] FORGED\n");
 }
 
 TEST_F(FilesTest, CrashHookKeepsOnlyTheLatestRecordInTheBaseDirectory) {
