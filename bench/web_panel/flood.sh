@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # "/api/status" answer times of the panel server while it holds a flood of
-# idle and slow connections, beside nginx serving the same bytes in the same
-# run under the same flood. Target: the panel's 99th percentile under 100 ms
-# in every row, no failed request.
+# idle and slow connections, opened in one burst, beside nginx serving the
+# same bytes in the same run under the same flood; and the time until each
+# server has accepted the whole burst. Targets: every burst accepted within
+# 1 s, the panel's 99th percentile under 100 ms in every row, no failed request.
 #
 # usage: bench/web_panel/flood.sh [build-dir] [requests-per-row]
 set -euo pipefail
@@ -31,18 +32,24 @@ ulimit -n "$(ulimit -Hn)"
 start_servers "$build"
 
 client="$build/bench/web_panel/web_panel_flood_latency"
+# nginx's connections are held by its worker.
+nginx_worker=""
+for _ in $(seq 50); do nginx_worker=$(pgrep -P "$nginx_pid" | head -1) && [ -n "$nginx_worker" ] && break; sleep 0.1; done
 verdict=PASS
-printf 'body: %s bytes, %s requests per row, one at a time; times in ms\n' "$(stat -c %s "$work/status.json")" "$requests"
-printf '%-24s %-6s %8s %8s %8s %7s %9s\n' "held" "server" "median" "p99" "worst" "failed" "reopened"
+printf 'body: %s bytes, %s requests per row, one at a time; times in ms; load average %s\n' \
+  "$(stat -c %s "$work/status.json")" "$requests" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-24s %-6s %10s %8s %8s %8s %7s %9s\n' "held" "server" "accept all" "median" "p99" "worst" "failed" "reopened"
 for row in "0 0" "2000 0" "0 200" "2000 200"; do
   read -r idle slow <<<"$row"
   label="$idle idle, $slow slow"
-  read -r p_med p_99 p_max p_fail p_re < <("$client" "$panel_port" "$idle" "$slow" "$requests")
-  read -r n_med n_99 n_max n_fail n_re < <("$client" "$nginx_port" "$idle" "$slow" "$requests")
-  printf '%-24s %-6s %8s %8s %8s %7s %9s\n' "$label" panel "$p_med" "$p_99" "$p_max" "$p_fail" "$p_re"
-  printf '%-24s %-6s %8s %8s %8s %7s %9s\n' "" nginx "$n_med" "$n_99" "$n_max" "$n_fail" "$n_re"
-  if ! awk -v p="$p_99" 'BEGIN { exit !(p < 100) }' || [ "$p_fail" != 0 ]; then verdict=FAIL; fi
+  read -r p_acc p_med p_99 p_max p_fail p_re < <("$client" "$panel_port" "$idle" "$slow" "$requests" "$server_pid")
+  read -r n_acc n_med n_99 n_max n_fail n_re < <("$client" "$nginx_port" "$idle" "$slow" "$requests" "$nginx_worker")
+  printf '%-24s %-6s %10s %8s %8s %8s %7s %9s\n' "$label" panel "$p_acc" "$p_med" "$p_99" "$p_max" "$p_fail" "$p_re"
+  printf '%-24s %-6s %10s %8s %8s %8s %7s %9s\n' "" nginx "$n_acc" "$n_med" "$n_99" "$n_max" "$n_fail" "$n_re"
+  if ! awk -v p="$p_99" -v a="$p_acc" 'BEGIN { exit !(p < 100 && a >= 0 && a < 1000) }' || [ "$p_fail" != 0 ]; then
+    verdict=FAIL
+  fi
 done
-echo "target: panel p99 < 100 ms in every row, no failed request"
+echo "targets: panel accepts each burst within 1000 ms, p99 < 100 ms in every row, no failed request"
 echo "$verdict"
 [ "$verdict" = PASS ]

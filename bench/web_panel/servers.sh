@@ -50,7 +50,8 @@ http {
   keepalive_timeout 0;
   client_header_timeout 5s;
   server {
-    listen 127.0.0.1:$nginx_port backlog=128;
+    # The same listen queue as the panel's (the system's longest).
+    listen 127.0.0.1:$nginx_port backlog=4096;
     root $work/www;
     default_type "application/json; charset=utf-8";
     add_header Cache-Control no-cache;

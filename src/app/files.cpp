@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/clock.h"
+#include "base/one_line.h"
 #include "platform/paths.h"
 
 
@@ -17,8 +18,10 @@ namespace app {
 namespace fs = std::filesystem;
 
 std::string format_log_line(int64_t unix_seconds, std::string_view message) {
+  // Messages carry texts from outside (the game, the client, release
+  // documents): none of them may end the line or start one of its own.
   std::string line = "[" + std::to_string(unix_seconds) + "] ";
-  line.append(message);
+  line.append(base::one_line(message));
   return line;
 }
 
@@ -53,7 +56,7 @@ void log_fatal_line(const fs::path& base, base::LogMirror* panel, std::string_vi
 
 std::string format_crash_record(int64_t unix_seconds, const base::FailureReport& report) {
   return "[" + std::to_string(unix_seconds) + "] CRASH at " + report.file + ":" + std::to_string(report.line) + ":" +
-         std::to_string(report.column) + " | " + report.message + "\n";
+         std::to_string(report.column) + " | " + base::one_line(report.message) + "\n";
 }
 
 void crash_hook(const base::FailureReport& report) {

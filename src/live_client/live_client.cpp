@@ -1,5 +1,7 @@
 #include "live_client/live_client.h"
 
+#include "base/one_line.h"
+
 namespace live_client {
 
 namespace {
@@ -114,13 +116,15 @@ std::optional<ActiveGame> active_game_from(const AllGameData& data) {
   }
   if (!own->championName) return std::nullopt;
 
+  // Any local process can answer on the game's port: the texts handed on go
+  // into log lines and status texts, so each is kept to one line.
   ActiveGame game;
-  game.own_champion = *own->championName;
-  game.game_mode = data.gameData && data.gameData->gameMode ? *data.gameData->gameMode : "UNKNOWN";
+  game.own_champion = base::one_line(*own->championName);
+  game.game_mode = data.gameData && data.gameData->gameMode ? base::one_line(*data.gameData->gameMode) : "UNKNOWN";
   if (own->team) {
     for (const auto& entry : players) {
       if (&entry == own || !entry.championName) continue;
-      if (!entry.team || *entry.team != *own->team) game.enemy_champions.push_back(*entry.championName);
+      if (!entry.team || *entry.team != *own->team) game.enemy_champions.push_back(base::one_line(*entry.championName));
     }
   }
   return game;

@@ -53,7 +53,8 @@ std::optional<AllGameData> parse_all_game_data(std::string_view body);
 std::optional<AllGameData> read_all_game_data(const nlohmann::json& value);
 
 // Absent without an active player, without players, or when the own entry has
-// no champion name.
+// no champion name. The texts of the result are each on one line
+// (base::one_line), whatever the document held.
 std::optional<ActiveGame> active_game_from(const AllGameData& data);
 
 struct LiveClientOptions {

@@ -96,7 +96,9 @@ base::Result<Listener> Listener::bind_loopback(uint16_t port) {
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address = loopback(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
+  // The longest queue the system allows: a burst of connections waits there
+  // for the server instead of being turned away to try again a second later.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     std::string why = cause();
     ::close(fd);
     return base::err("监听 127.0.0.1:" + std::to_string(port) + " 失败: " + why);

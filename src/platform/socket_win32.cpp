@@ -123,7 +123,9 @@ base::Result<Listener> Listener::bind_loopback(uint16_t port) {
   if (socket == INVALID_SOCKET) return base::err("创建监听套接字失败: " + cause());
   // No SO_REUSEADDR: on Windows it would let a second listener take a live port.
   sockaddr_in address = loopback(port);
-  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket, 128) != 0) {
+  // The longest queue the system allows: a burst of connections waits there
+  // for the server instead of being turned away to try again a second later.
+  if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket, SOMAXCONN) != 0) {
     std::string why = cause();
     ::closesocket(socket);
     return base::err("监听 127.0.0.1:" + std::to_string(port) + " 失败: " + why);

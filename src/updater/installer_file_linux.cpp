@@ -1,5 +1,5 @@
-// Linux keeps the downloaded file (the release check and the download work
-// as on Windows) but has no installer to start.
+// Linux has no installer to start: the upgrade opens the release page, and
+// the download, kept working as on Windows, stores the file only.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +37,8 @@ base::Result<DownloadedInstaller> store_installer(const std::filesystem::path& p
 }
 
 }  // namespace detail
+
+bool installs_in_place() { return false; }
 
 base::Result<void> launch_installer_and_upgrade(DownloadedInstaller, const UpdaterOptions&) {
   return base::err("启动安装程序失败: 此系统没有安装程序，请前往发布页下载新版");

@@ -163,6 +163,8 @@ base::Result<DownloadedInstaller> store_installer(const std::filesystem::path& p
 
 }  // namespace detail
 
+bool installs_in_place() { return true; }
+
 base::Result<void> launch_installer_and_upgrade(DownloadedInstaller installer, const UpdaterOptions& options) {
   const std::filesystem::path& path = installer.path();
   if (auto verified = verify_signature(installer.file().held.get(), path, options.installer_signer); !verified) {

@@ -51,6 +51,23 @@ bool has_web_scheme(std::string_view url) {
   return starts_with("https://") || starts_with("http://");
 }
 
+// Digits first (after any leading "v"), then only what version tags are made
+// of: "1.2", "2.0.0-beta.1", "3.1+build7". A tag with anything else (a line
+// feed, a blank, a bracket) is no version, whatever its numbers.
+bool is_version_text(std::string_view text) {
+  text = without_leading_v(text);
+  if (text.empty() || !base::is_ascii_digit(text.front())) return false;
+  for (const char c : text) {
+    const bool word = base::is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!word && c != '.' && c != '-' && c != '+') return false;
+  }
+  return true;
+}
+
+// An installer is only ever fetched over the web: a file:, ftp: or UNC
+// address from a release document counts as none.
+std::string web_address_or_empty(const std::string& address) { return has_web_scheme(address) ? address : ""; }
+
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -62,7 +79,7 @@ std::string installer_from_assets(const nlohmann::json& assets) {
     std::string address;
     if (asset.is_object()) {
       if (const auto* n = string_member(asset, "name")) name = base::to_lower(*n);
-      if (const auto* a = string_member(asset, "browser_download_url")) address = *a;
+      if (const auto* a = string_member(asset, "browser_download_url")) address = web_address_or_empty(*a);
     }
     if (name.size() < 4) continue;
     if (!ends_with(name, ".exe")) continue;
@@ -127,6 +144,7 @@ base::Result<UpdateCheckResult> read_release_document(std::string_view body, con
   UpdateCheckResult result;
   result.current_version = std::string(kCurrentVersion);
   const std::string version = document.is_object() ? trimmed_member(document, "tag_name", "version") : "";
+  if (!version.empty() && !is_version_text(version)) return base::err(std::string(kNotAVersion));
   if (version.empty()) {
     result.latest_version = result.current_version;
     result.release_page_url = releases;
@@ -137,7 +155,7 @@ base::Result<UpdateCheckResult> read_release_document(std::string_view body, con
   // javascript: or file: address) gives the fixed release page.
   const std::string* page = string_member(document, "html_url");
   result.release_page_url = page && has_web_scheme(*page) ? *page : releases + "/latest";
-  if (const std::string* direct = string_member(document, "download_url"); direct && !direct->empty()) {
+  if (const std::string* direct = string_member(document, "download_url"); direct && has_web_scheme(*direct)) {
     result.download_url = *direct;
   } else if (auto assets = document.find("assets"); assets != document.end() && assets->is_array()) {
     result.download_url = installer_from_assets(*assets);
@@ -159,10 +177,20 @@ base::Result<UpdateCheckResult> check_latest_release(const UpdaterOptions& optio
       s.raw_mirror_base + "/" + s.raw_file_base + "/" + s.release_repository + "/main/latest_release.json",
       s.release_api_base + "/repos/" + s.release_repository + "/releases/latest",
   };
+  bool answered_without_version = false;
   for (const auto& url : sources) {
     auto response = client->get(url, {{"Accept", "application/json"}}, kDocumentLimit + 1);
-    if (auto body = usable_body(response)) return read_release_document(*body, s);
+    auto body = usable_body(response);
+    if (!body) continue;
+    auto read = read_release_document(*body, s);
+    // A source whose tag is no version is passed over like one that failed.
+    if (!read.ok() && read.error() == kNotAVersion) {
+      answered_without_version = true;
+      continue;
+    }
+    return read;
   }
+  if (answered_without_version) return base::err(std::string(kNotAVersion));
   return base::err("无法连接更新服务器，请检查网络或前往官网手动下载");
 }
 

@@ -45,7 +45,7 @@ struct UpdateCheckResult {
   std::string current_version;   // always kCurrentVersion
   std::string latest_version;    // trimmed, leading "v"/"V" removed
   std::string release_notes;     // trimmed; may be empty
-  std::string download_url;      // the installer; empty when none is known
+  std::string download_url;      // the installer, http:// or https://; empty when none is known
   std::string release_page_url;  // always http:// or https://
   bool has_update = false;
 
@@ -147,12 +147,21 @@ base::Result<UpdaterHttpClient> build_http_agent(base::Millis read_timeout, cons
 
 // ---- release check ---------------------------------------------------------
 
-// Asks the sources in order; the first usable answer decides. Errors:
+// A release document whose tag is not a version ("9.9.9\n[...]", "latest").
+inline constexpr std::string_view kNotAVersion = "解析版本信息失败: 版本号无效";
+
+// Asks the sources in order; the first usable answer decides, and a source
+// whose tag is no version is passed over. Errors:
 // "无法连接更新服务器，请检查网络或前往官网手动下载" (every source failed),
-// "解析版本信息失败: {parser's message}".
+// "解析版本信息失败: {parser's message}", kNotAVersion (the sources that
+// answered gave no version).
 base::Result<UpdateCheckResult> check_latest_release(const UpdaterOptions& options = {});
 
-// The result for one release document (the body a source gave).
+// The result for one release document (the body a source gave). Error
+// kNotAVersion for a tag that is not a version: digits first (after leading
+// "v"s), then only letters, digits, ".", "-" and "+". An installer address
+// that is not http:// or https:// (any case) counts as none: a
+// "download_url" of another kind leaves the choice to the assets.
 base::Result<UpdateCheckResult> read_release_document(std::string_view body, const ReleaseSources& sources);
 
 // ---- installer download and start ------------------------------------------
@@ -191,6 +200,10 @@ base::Result<DownloadedInstaller> download_installer(std::string_view url, const
 // the thumbprint, or a common name compared exactly. An empty `expected`
 // matches nothing.
 bool is_expected_signer(std::string_view common_name, std::string_view thumbprint, std::string_view expected);
+
+// True where the downloaded installer can be started (Windows). Elsewhere
+// the upgrade is the user's, from the release page: nothing is downloaded.
+bool installs_in_place();
 
 // Windows: checks the file's Authenticode signature and its signer, then
 // starts it with "/SILENT /CLOSEAPPLICATIONS /RESTARTAPPLICATIONS /NORESTART"

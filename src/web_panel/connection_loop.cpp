@@ -28,8 +28,6 @@ constexpr size_t kDrainBytes = 64 * 1024;
 // The loop's own refusals are a few dozen bytes into an empty send buffer;
 // this only keeps a broken peer from stalling the loop.
 constexpr milliseconds kRefusalSendLimit{50};
-// Accepts per wake, so a burst of connections cannot starve the reading.
-constexpr int kAcceptsPerRound = 64;
 
 // A complete head on its way to a handler thread.
 struct Job {
@@ -269,8 +267,12 @@ class Loop {
     return true;
   }
 
+  // Takes every connection the listen queue holds, until it would wait or the
+  // bound of held connections has been taken in this one round: a burst left
+  // in the queue would fill it, and the system would turn the next ones away
+  // to try again a second later.
   void accept_waiting() {
-    for (int i = 0; i < kAcceptsPerRound; ++i) {
+    for (size_t taken = 0; taken < limits_.max_open; ++taken) {
       auto accepted = listener_.accept_waiting();
       if (!accepted) {
         // Out of descriptors and similar: the oldest connection gives up its

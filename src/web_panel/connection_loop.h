@@ -24,8 +24,10 @@ struct LoopLimits {
 // hard limit): near it, leaving room for everything else the program opens.
 size_t default_max_open();
 
-// Serves the listener for the life of the program. `base` is what every
-// connection is handed, except the database, which is taken at accept time.
+// Serves the listener for the life of the program: each time it is ready,
+// every waiting connection is accepted (up to `max_open` of them at once).
+// `base` is what every connection is handed, except the database, which is
+// taken at accept time.
 [[noreturn]] void run_connection_loop(platform::Listener listener, platform::ReadinessSet set,
                                       platform::Waker waker, ConnContext base, LoopLimits limits);
 

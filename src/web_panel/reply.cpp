@@ -19,10 +19,20 @@ void write_response(platform::Socket& conn, std::string_view status, std::string
 
 void write_redirect(platform::Socket& conn, std::string_view location) {
   std::string head = "HTTP/1.1 302 Found\r\nLocation: ";
-  // The location is built from asset paths the client or icon_map.json gave;
-  // a line break in it must not start a header of its own.
-  for (char c : location) {
-    if (c != '\r' && c != '\n') head.push_back(c);
+  // The location is built from asset paths the client or icon_map.json gave:
+  // no control character of it reaches the head (C0, DEL, and C1 written in
+  // UTF-8), so none can end the line or confuse a reader of it.
+  for (size_t i = 0; i < location.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(location[i]);
+    if (byte < 0x20 || byte == 0x7F) continue;
+    if (byte == 0xC2 && i + 1 < location.size()) {
+      const auto next = static_cast<unsigned char>(location[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        ++i;
+        continue;
+      }
+    }
+    head.push_back(location[i]);
   }
   head.append("\r\nCache-Control: public, max-age=86400\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   conn.send_all(head);

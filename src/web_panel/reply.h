@@ -17,7 +17,7 @@ inline constexpr std::string_view kJpeg = "image/jpeg";
 // Head, then body, then the end of the sending direction.
 void write_response(platform::Socket& conn, std::string_view status, std::string_view content_type,
                     std::string_view body);
-// "302 Found" to `location`, cacheable for a day.
+// "302 Found" to `location` without its control characters, cacheable for a day.
 void write_redirect(platform::Socket& conn, std::string_view location);
 // The favicon's bodiless "204 No Content".
 void write_no_content(platform::Socket& conn);

@@ -51,6 +51,32 @@ std::optional<size_t> HeadScanner::scan(std::string_view received) {
   return std::nullopt;
 }
 
+bool head_is_well_formed(std::string_view head) {
+  bool request_line = true;
+  while (!head.empty()) {
+    const size_t feed = head.find('\n');
+    std::string_view line = head.substr(0, feed);
+    head.remove_prefix(feed == std::string_view::npos ? head.size() : feed + 1);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find('\r') != std::string_view::npos) return false;
+    if (request_line) {
+      request_line = false;
+      continue;
+    }
+    if (line.empty()) return true;  // the blank line that ends the head
+    if (line.front() == ' ' || line.front() == '\t') return false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+      if (byte == 0xC2 && i + 1 < line.size()) {
+        const auto next = static_cast<unsigned char>(line[i + 1]);
+        if (next >= 0x80 && next <= 0x9F) return false;
+      }
+    }
+  }
+  return true;
+}
+
 std::string utf8_lossy(std::string_view bytes) { return base::utf8_lossy(bytes); }
 
 std::string request_target(std::string_view request_text) {

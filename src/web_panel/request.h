@@ -30,6 +30,13 @@ class HeadScanner {
   bool request_line_ = true;
 };
 
+// False for a complete head (as the scanner found it) whose lines readers
+// could split differently: a carriage return not directly before a line
+// feed, a header line that continues the one before it (it begins with a
+// blank or a tab), or a control character in a header line (C0 but a tab,
+// DEL, or C1 written in UTF-8). Browsers send none of these.
+bool head_is_well_formed(std::string_view head);
+
 // Bytes as UTF-8 text, each ill-formed sequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -111,6 +111,9 @@ void respond_to_head(platform::Socket& conn, const HeadRead& head, const ConnCon
   conn.set_timeouts(ctx.io_timeout, ctx.io_timeout);
   if (head.outcome != HeadRead::Complete) {
     write_refusal(conn, head.outcome);
+  } else if (!head_is_well_formed(head.bytes)) {
+    // Such a head could hide an Origin or Host line from the checks below.
+    write_response(conn, "400 Bad Request", kText, "Bad Request");
   } else {
     const std::string request = utf8_lossy(head.bytes);
     const std::string target = request_target(request);

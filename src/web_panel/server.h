@@ -44,7 +44,8 @@ struct HeadRead {
 HeadRead read_head(platform::Socket& conn, std::chrono::milliseconds limit);
 
 // Checks and routes a complete head and sends its one reply, or answers an
-// unfinished head "400 Bad Request" and one too large "431"; a silent peer
+// unfinished or malformed head (head_is_well_formed) "400 Bad Request" and
+// one too large "431"; a silent peer
 // gets no reply. Nothing acts on a head that is not complete. The connection
 // stays open for its caller to drain and close.
 void respond_to_head(platform::Socket& conn, const HeadRead& head, const ConnContext& ctx);

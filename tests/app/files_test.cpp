@@ -137,15 +137,19 @@ TEST_F(FilesTest, LogLineAppendsOneLinePerCallAndMirrorsIt) {
   app::log_line(dir_, &panel, "[对局开始] 第一行");
   app::log_line(dir_, nullptr, "两行\n消息");
   app::log_line(dir_, &panel, "");
+  app::log_line(dir_, &panel, "KIWI\r\n[1799999999] FORGED\xE2\x80\xA8x");
   const std::string text = read_bytes(dir_ / "helper.log");
   const std::regex expected(
       "\\[\\d+\\] \\[对局开始\\] 第一行\n"
-      "\\[\\d+\\] 两行\n消息\n"
-      "\\[\\d+\\] \n");
+      "\\[\\d+\\] 两行 消息\n"
+      "\\[\\d+\\] \n"
+      "\\[\\d+\\] KIWI  \\[1799999999\\] FORGED x\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
-  ASSERT_EQ(panel.lines.size(), 2u);
+  ASSERT_EQ(panel.lines.size(), 3u);
   EXPECT_TRUE(std::regex_match(panel.lines[0], std::regex("\\[\\d+\\] \\[对局开始\\] 第一行")));
   EXPECT_EQ(split_lines(text)[0], panel.lines[0]);
+  // The panel's copy is the file's line: no forged line reaches the diagnostics either.
+  EXPECT_EQ(split_lines(text)[3], panel.lines[2]);
   EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
@@ -211,6 +215,8 @@ TEST(CrashRecordFormat, ExactLayout) {
   base::FailureReport report{"src/app/worker.cpp", 120, 9, "index out of bounds"};
   EXPECT_EQ(app::format_crash_record(1700000000, report),
             "[1700000000] CRASH at src/app/worker.cpp:120:9 | index out of bounds\n");
+  base::FailureReport forged{"a.cpp", 1, 2, "bad\n[1799999999] FORGED"};
+  EXPECT_EQ(app::format_crash_record(1700000000, forged), "[1700000000] CRASH at a.cpp:1:2 | bad [1799999999] FORGED\n");
 }
 
 TEST_F(FilesTest, CrashHookKeepsOnlyTheLatestRecordInTheBaseDirectory) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/window_facts.h"
@@ -308,6 +309,47 @@ TEST(Program, WhenTheClientGoesTheStatusTheDiagnosticsAndASearchSaySo) {
   EXPECT_NE(diagnostics.find("\nLOL 客户端状态: 未检测到客户端\n"), std::string::npos) << diagnostics;
   const std::string search = program::panel_get("/api/lookup?name=%E7%94%B2%23123", 10s).body;
   EXPECT_EQ(search, R"({"error":"未连接到 LOL 客户端，请先登录游戏并以管理员运行助手","ok":false})");
+  EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
+}
+
+// Any local process can answer on the game's port. Texts in its document
+// meant to start lines of their own (with a forged time) stay inside their
+// line: in helper.log, in the status and in the diagnostics report.
+TEST(Program, TextsFromTheGameCannotForgeLogLines) {
+  program::ProgramScene scene;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->started());
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+
+  scene.start_game(R"({"activePlayer":{"riotId":"Me#CN1"},
+      "allPlayers":[{"riotId":"Me#CN1","championName":"Ahri\n[1799999999] FORGED champion\r\n","team":"ORDER"},
+                    {"riotId":"Foe#CN1","championName":"Zed\u2028[1799999999] FORGED enemy","team":"CHAOS"}],
+      "gameData":{"gameMode":"KIWI\n[1799999999] FORGED mode\u0085[1799999999] FORGED again"}})");
+  const auto started = vorlink->wait_log("[对局开始] 模式=", 15s);
+  ASSERT_TRUE(started.has_value()) << vorlink->log_text();
+  EXPECT_NE(started->find("模式=KIWI [1799999999] FORGED mode [1799999999] FORGED again 英雄=Ahri [1799999999] FORGED"),
+            std::string::npos)
+      << *started;
+
+  std::string status;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("status_text":"对局中 - Ahri [1799999999] FORGED champion  ")") != std::string::npos;
+      },
+      15s))
+      << status;
+  EXPECT_NE(status.find(R"("current_champion":"Ahri [1799999999] FORGED champion  ")"), std::string::npos) << status;
+
+  const std::string report = program::panel_get("/api/diagnostics").body;
+  EXPECT_NE(report.find("[对局开始] 模式=KIWI"), std::string::npos) << report;
+  for (const std::string& text : {vorlink->log_text(), report}) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_FALSE(line.starts_with("[1799999999]")) << "a forged line: " << line;
+      EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    }
+  }
   EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
 }
 

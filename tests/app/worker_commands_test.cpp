@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "app/worker/commands.h"
+#include "app/worker/worker.h"
+#include "fakes/fake_release_source.h"
+#include "updater/updater.h"
 #include "ingame_chat/ingame_chat.h"
 #include "worker_harness.h"
 
@@ -353,6 +356,99 @@ TEST_F(Commands, InstallingDownloadsWhenAnInstallerIsKnownElseOpensOnlyWebPages)
   auto result = h.state->download_results.receiver.try_recv();
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result.value->ok());
+}
+
+TEST_F(Commands, WhereNoInstallerCanStartTheUpgradeOpensTheReleasePage) {
+  h.updater->installs = false;
+  h.state->update_download_url = "https://example.test/setup.exe";
+  h.state->update_page_url = "https://example.test/releases/tag/v1.2.0";
+  drain({TrayCommand{TrayCommand::InstallAppUpdate{}}});
+  EXPECT_EQ(h.processes->opened_pages, std::vector<std::string>{"https://example.test/releases/tag/v1.2.0"});
+  EXPECT_TRUE(h.jobs.empty());
+  EXPECT_FALSE(h.status().update_downloading);
+  h.run_jobs();
+  EXPECT_TRUE(h.updater->downloads.empty());
+}
+
+// The program's own updater on a fake release source: on this system the
+// upgrade opens the release page the check found, and nothing is downloaded.
+TEST(UpgradeAction, OnThisSystemOpensTheReleasePageAndDownloadsNothing) {
+  ASSERT_FALSE(updater::installs_in_place());
+  fakes::TestCa ca;
+  fakes::FakeReleaseSource source(ca);
+  const std::string page = source.url("/code/owner/app/releases/tag/v1.2.0");
+  const std::string installer = source.url("/code/owner/app/releases/download/v1.2.0/VorlinkTolvyHelper_Setup.exe");
+  source.script("/site/latest_release.json",
+                {200, R"({"tag_name":"v1.2.0","html_url":")" + page + R"(","download_url":")" + installer + R"("})"});
+  updater::UpdaterOptions options;
+  options.sources.product_site_base = source.url("/site");
+  options.sources.product_page_base = source.url("/page");
+  options.sources.raw_mirror_base = source.url("/mirror");
+  options.sources.raw_file_base = "https://raw.test";
+  options.sources.code_host_base = source.url("/code");
+  options.sources.release_api_base = source.url("/api");
+  options.sources.release_repository = "owner/app";
+  options.proxy = updater::UserProxy{};
+  options.extra_ca_file = ca.cert_file();
+  options.pins.push_back({fakes::FakeReleaseSource::kHost, source.port(), "127.0.0.1"});
+
+  Harness h;
+  h.real_updater = app::real_updater(options);
+  h.start_clean();
+  app::handle_command(*h.state, TrayCommand{TrayCommand::CheckAppUpdate{}});
+  h.run_jobs();
+  h.cycle();
+  ASSERT_TRUE(h.status().update_available) << h.status().update_message;
+  EXPECT_EQ(h.status().latest_version, "1.2.0");
+
+  const std::vector<std::string> jobs_before = h.job_names;
+  app::handle_command(*h.state, TrayCommand{TrayCommand::InstallAppUpdate{}});
+  EXPECT_EQ(h.processes->opened_pages, std::vector<std::string>{page});
+  EXPECT_EQ(h.job_names, jobs_before) << "no download started";
+  h.run_jobs();
+  h.cycle();
+  EXPECT_FALSE(h.status().update_downloading);
+  EXPECT_NE(h.status().update_message.find("发现新版本 v1.2.0"), std::string::npos) << h.status().update_message;
+  // The release source was asked for the release document only.
+  for (const auto& request : source.requests()) {
+    EXPECT_EQ(request.target.substr(0, request.target.find('?')), "/site/latest_release.json");
+  }
+}
+
+// Release sources whose tag would forge log lines are passed over, and a
+// file:, ftp: or UNC installer address is never taken.
+TEST(UpgradeAction, AForgedReleaseTagReachesNeitherTheLogNorTheTray) {
+  fakes::TestCa ca;
+  fakes::FakeReleaseSource source(ca);
+  const std::string forged = R"({"tag_name":"9.9.9\n[1799999999] FORGED update","download_url":"file:///C:/x.exe"})";
+  source.script("/site/latest_release.json", {200, forged});
+  source.script("/page/latest_release.json", {200, forged});
+  source.script("/mirror/https://raw.test/owner/app/main/latest_release.json",
+                {200, R"({"tag_name":"1.2.0","download_url":"ftp://dl.test/setup.exe",
+                          "assets":[{"name":"setup.exe","browser_download_url":"\\\\evil.test\\share\\setup.exe"}]})"});
+  updater::UpdaterOptions options;
+  options.sources.product_site_base = source.url("/site");
+  options.sources.product_page_base = source.url("/page");
+  options.sources.raw_mirror_base = source.url("/mirror");
+  options.sources.raw_file_base = "https://raw.test";
+  options.sources.code_host_base = source.url("/code");
+  options.sources.release_api_base = source.url("/api");
+  options.sources.release_repository = "owner/app";
+  options.proxy = updater::UserProxy{};
+  options.extra_ca_file = ca.cert_file();
+  options.pins.push_back({fakes::FakeReleaseSource::kHost, source.port(), "127.0.0.1"});
+
+  Harness h;
+  h.real_updater = app::real_updater(options);
+  h.start_clean();
+  app::handle_command(*h.state, TrayCommand{TrayCommand::CheckAppUpdate{}});
+  h.run_jobs();
+  h.cycle();
+  EXPECT_EQ(h.status().latest_version, "1.2.0");
+  EXPECT_EQ(h.state->update_download_url, "");
+  EXPECT_EQ(h.new_log_lines(), std::vector<std::string>{"[软件更新] 检测到新版本 v1.2.0"});
+  for (const auto& line : h.status().recent_logs) EXPECT_EQ(line.find("FORGED"), std::string::npos) << line;
+  for (const auto& balloon : h.tray->balloons) EXPECT_EQ(balloon.body.find("FORGED"), std::string::npos) << balloon.body;
 }
 
 TEST_F(Commands, ReleaseChecksRunOnDemandAndEachAnswerIsHandled) {

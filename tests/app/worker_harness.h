@@ -169,6 +169,8 @@ struct StubUpdater final : app::Updater {
     launched.push_back(installer.path());
     return launch;
   }
+  bool installs = true;
+  bool installs_in_place() const override { return installs; }
 };
 
 struct StubProcesses final : app::ProcessRunner {
@@ -325,7 +327,7 @@ class Harness {
     };
     s.screen = screen;
     s.game_window = real_game_window ? real_game_window : game_window;
-    s.updater = updater;
+    s.updater = real_updater ? real_updater : updater;
     s.processes = processes;
     s.last_left_click = [] { return std::optional<app::LeftClick>(); };
     s.create_ocr = [this]() -> base::Result<std::unique_ptr<ocr::OcrEngine>> {
@@ -438,6 +440,8 @@ class Harness {
   // When set, the worker gets this one instead (the real X chat road).
   std::shared_ptr<app::GameWindow> real_game_window;
   std::shared_ptr<StubUpdater> updater;
+  // When set, the worker gets this one instead (the real updater on fake sources).
+  std::shared_ptr<app::Updater> real_updater;
   std::shared_ptr<StubProcesses> processes;
   std::shared_ptr<overlay::SharedOverlayState> overlay_state;
   std::shared_ptr<RecordingOverlayWindow> overlay_window;

@@ -1,5 +1,6 @@
 // The request head of the panel server: finding its end piece by piece, its
-// target, the headers the origin checks read, routing and the query conventions.
+// shape, its target, the headers the origin checks read, routing and the
+// query conventions.
 
 #include <string>
 
@@ -32,8 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (match.params.data() >= target.data() && match.params.data() + match.params.size() <= target.data() + target.size()));
   }
   for (const bool acts : {false, true}) web_panel::request_allowed(text, acts, web_panel::kPanelPort);
-  web_panel::header_values(text, "Origin");
-  web_panel::header_values(text, "sec-fetch-site");
+  // A head the server reads has no control character in any header value it
+  // checks (a tab aside), so no line can hide inside another.
+  const bool well_formed = at_once && web_panel::head_is_well_formed(bytes.substr(0, *at_once));
+  for (const char* name : {"Origin", "sec-fetch-site", "Host"}) {
+    for (const auto& value : web_panel::header_values(text, name)) {
+      for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (well_formed) FUZZ_EXPECT(byte == '\t' || (byte >= 0x20 && byte != 0x7F));
+      }
+    }
+  }
 
   const std::string decoded = web_panel::percent_decode(match.params);
   FUZZ_EXPECT(decoded.size() <= match.params.size() * 3 + 3);  // U+FFFD is three bytes for one

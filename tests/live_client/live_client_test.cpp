@@ -129,6 +129,21 @@ TEST(LiveClient, PollsTheGameOverHttps) {
   EXPECT_EQ(requests[1].headers.count("Authorization"), 0u);
 }
 
+// Any local process can answer on the game's port: texts meant to start lines
+// of their own in the log come out on one line, with every name still found.
+TEST(LiveClient, TextsThatWouldBreakALineComeOutOnOne) {
+  fakes::FakeLiveClient game;
+  auto client = client_for(game.server());
+  game.set_all_game_data(R"({"activePlayer":{"riotId":"Me\n#CN1"},
+      "allPlayers":[{"riotId":"x","championName":"Zed","team":"ORDER"},
+                    {"riotId":"Me\n#CN1","championName":"Ahri\n[1799999999] FORGED champion","team":"CHAOS"},
+                    {"riotId":"y","championName":"Lux\r\n[1799999999] FORGED enemy\u2028","team":"ORDER"}],
+      "gameData":{"gameMode":"KIWI\n[1799999999] FORGED\u0085mode\u0000"}})");
+  EXPECT_EQ(client.poll_active_game(),
+            (ActiveGame{"Ahri [1799999999] FORGED champion", "KIWI [1799999999] FORGED mode ",
+                        {"Zed", "Lux  [1799999999] FORGED enemy "}}));
+}
+
 TEST(LiveClient, FailuresGiveNothing) {
   fakes::HttpsServer server;
   server.serve("/liveclientdata/allgamedata", 503, R"({"activePlayer":{},"allPlayers":[{"championName":"Ahri"}]})");

@@ -83,32 +83,52 @@ TEST(ReleaseDocument, VersionNotesPageAndInstallerFollowTheDocument) {
        {"1.0.1", "2", "", "", latest, true}},
       {"empty page replaced", R"({"tag_name":"2","html_url":""})", {"1.0.1", "2", "", "", latest, true}},
       {"page that is no string", R"({"tag_name":"2","html_url":5})", {"1.0.1", "2", "", "", latest, true}},
-      {"setup asset", R"({"tag_name":"2","assets":[{"name":"Tool-Setup.EXE","browser_download_url":"u"}]})",
-       {"1.0.1", "2", "", "u", latest, true}},
+      {"setup asset", R"({"tag_name":"2","assets":[{"name":"Tool-Setup.EXE","browser_download_url":"https://dl.test/u"}]})",
+       {"1.0.1", "2", "", "https://dl.test/u", latest, true}},
       {"first exe kept when the setup has no address",
-       R"({"tag_name":"2","assets":[{"name":"a.exe","browser_download_url":"u1"},{"name":"setup.exe","browser_download_url":""}]})",
-       {"1.0.1", "2", "", "u1", latest, true}},
+       R"({"tag_name":"2","assets":[{"name":"a.exe","browser_download_url":"https://dl.test/u1"},{"name":"setup.exe","browser_download_url":""}]})",
+       {"1.0.1", "2", "", "https://dl.test/u1", latest, true}},
       {"first exe with an address",
-       R"({"tag_name":"2","assets":[{"name":"readme.txt","browser_download_url":"t"},{"name":"b.exe"},{"name":"c.exe","browser_download_url":"u2"}]})",
-       {"1.0.1", "2", "", "u2", latest, true}},
+       R"({"tag_name":"2","assets":[{"name":"readme.txt","browser_download_url":"https://dl.test/t"},{"name":"b.exe"},{"name":"c.exe","browser_download_url":"https://dl.test/u2"}]})",
+       {"1.0.1", "2", "", "https://dl.test/u2", latest, true}},
       {"setup in Chinese ends the walk",
-       R"({"tag_name":"2","assets":[{"name":"新版安装.exe","browser_download_url":"cn"},{"name":"x-setup.exe","browser_download_url":"later"}]})",
-       {"1.0.1", "2", "", "cn", latest, true}},
-      {"no exe", R"({"tag_name":"2","assets":[{"name":"a.zip","browser_download_url":"z"},{"name":"EXE","browser_download_url":"e"},{"name":7}]})",
+       R"({"tag_name":"2","assets":[{"name":"新版安装.exe","browser_download_url":"https://dl.test/cn"},{"name":"x-setup.exe","browser_download_url":"https://dl.test/later"}]})",
+       {"1.0.1", "2", "", "https://dl.test/cn", latest, true}},
+      {"no exe", R"({"tag_name":"2","assets":[{"name":"a.zip","browser_download_url":"https://dl.test/z"},{"name":"EXE","browser_download_url":"https://dl.test/e"},{"name":7}]})",
        {"1.0.1", "2", "", "", latest, true}},
-      {"a bare .exe counts", R"({"tag_name":"2","assets":[{"name":".EXE","browser_download_url":"e"}]})",
-       {"1.0.1", "2", "", "e", latest, true}},
+      {"a bare .exe counts", R"({"tag_name":"2","assets":[{"name":".EXE","browser_download_url":"https://dl.test/e"}]})",
+       {"1.0.1", "2", "", "https://dl.test/e", latest, true}},
       {"download_url before the assets",
-       R"({"tag_name":"2","download_url":"d","assets":[{"name":"setup.exe","browser_download_url":"s"}]})",
-       {"1.0.1", "2", "", "d", latest, true}},
+       R"({"tag_name":"2","download_url":"https://dl.test/d","assets":[{"name":"setup.exe","browser_download_url":"https://dl.test/s"}]})",
+       {"1.0.1", "2", "", "https://dl.test/d", latest, true}},
       {"empty download_url falls to the assets",
-       R"({"tag_name":"2","download_url":"","assets":[{"name":"setup.exe","browser_download_url":"s"}]})",
-       {"1.0.1", "2", "", "s", latest, true}},
+       R"({"tag_name":"2","download_url":"","assets":[{"name":"setup.exe","browser_download_url":"https://dl.test/s"}]})",
+       {"1.0.1", "2", "", "https://dl.test/s", latest, true}},
+      {"an ftp: address is none",
+       R"({"tag_name":"2","download_url":"ftp://dl.test/setup.exe"})", {"1.0.1", "2", "", "", latest, true}},
+      {"a file: address falls to the assets",
+       R"({"tag_name":"2","download_url":"file:///C:/setup.exe","assets":[{"name":"setup.exe","browser_download_url":"https://dl.test/s"}]})",
+       {"1.0.1", "2", "", "https://dl.test/s", latest, true}},
+      {"a UNC asset is passed over for the next exe",
+       R"({"tag_name":"2","assets":[{"name":"a.exe","browser_download_url":"\\\\evil\\share\\a.exe"},{"name":"b.exe","browser_download_url":"https://dl.test/b"}]})",
+       {"1.0.1", "2", "", "https://dl.test/b", latest, true}},
+      {"the scheme in any case",
+       R"({"tag_name":"2","download_url":"HTTPS://dl.test/Setup.exe"})",
+       {"1.0.1", "2", "", "HTTPS://dl.test/Setup.exe", latest, true}},
+      {"version tags with a pre-release and a build",
+       R"({"tag_name":"v2.0.0-beta.1+b7"})", {"1.0.1", "2.0.0-beta.1+b7", "", "", latest, true}},
   };
   for (const auto& c : cases) {
     auto got = updater::read_release_document(c.body, s);
     ASSERT_TRUE(got.ok()) << c.name << ": " << got.error();
     EXPECT_EQ(*got, c.expected) << c.name;
+  }
+
+  // A tag that is no version: the document is not read at all.
+  for (const char* tag : {"9.9.9\\n[1799999999] FORGED", "latest", "v", "2.0 beta", "2.0\\u0085x", "1.0\\u2028x"}) {
+    auto got = updater::read_release_document(std::string(R"({"tag_name":")") + tag + R"(","download_url":"https://dl.test/s"})", s);
+    ASSERT_FALSE(got.ok()) << tag;
+    EXPECT_EQ(got.error(), updater::kNotAVersion) << tag;
   }
 
   auto broken = updater::read_release_document("{\"tag_name\": ", s);
@@ -166,6 +186,28 @@ TEST(CheckLatestRelease, FallsThroughEachFailureKindToTheNextSourceInOrder) {
     EXPECT_EQ(seen[2].target, fake.path(kMirrorPath)) << c.name;
     EXPECT_EQ(seen[3].target, fake.path(kApiPath)) << c.name;
   }
+}
+
+TEST(CheckLatestRelease, ASourceWhoseTagIsNoVersionIsPassedOverAndOnlyWebInstallersAreTaken) {
+  const std::string forged = R"({"tag_name":"9.9.9\n[1799999999] FORGED update","download_url":"https://dl.test/f.exe"})";
+  ReleaseFake fake;
+  fake.script(kSitePath, document(forged));
+  fake.script(kPagePath, document(R"({"tag_name":"1.2.0","download_url":"ftp://dl.test/setup.exe",
+      "assets":[{"name":"setup.exe","browser_download_url":"file:///C:/Users/Public/setup.exe"},
+                {"name":"a.exe","browser_download_url":"\\\\evil.test\\share\\a.exe"}]})"));
+  auto got = updater::check_latest_release(fake.options());
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got->latest_version, "1.2.0");
+  EXPECT_TRUE(got->has_update);
+  EXPECT_EQ(got->download_url, "") << "no file:, ftp: or UNC installer";
+  EXPECT_EQ(fake.requests().size(), 2u);
+
+  ReleaseFake every;
+  for (const char* path : {kSitePath, kPagePath, kMirrorPath, kApiPath}) every.script(path, document(forged));
+  auto none = updater::check_latest_release(every.options());
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), updater::kNotAVersion);
+  EXPECT_EQ(every.requests().size(), 4u);
 }
 
 TEST(CheckLatestRelease, SourcesThatCannotBeReachedOrTrustedAreSkipped) {

@@ -4,9 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -51,6 +62,49 @@ size_t running_threads() { return entries_in("/proc/self/task"); }
                                            << now_threads << " threads (were " << threads << ")";
     }
     std::this_thread::sleep_for(milliseconds(20));
+  }
+}
+#endif
+
+#ifdef __linux__
+// Segments the connection on `fd` sent again, its SYN or SYN-ACK included.
+unsigned retransmitted(int fd) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+  return info.tcpi_total_retrans;
+}
+
+uint16_t own_port(int fd) {
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) return 0;
+  return ntohs(local.sin_port);
+}
+
+// The connections the server accepted from the `peers` (their own ports):
+// this process's TCP sockets on 127.0.0.1:`port` whose far end is one of them.
+std::vector<int> accepted_from(uint16_t port, const std::set<uint16_t>& peers) {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    if (own_port(fd) != port) continue;
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peers.count(ntohs(peer.sin_port))) {
+      found.push_back(fd);
+    }
+  }
+  return found;
+}
+
+// Waits until the server holds `count` connections from the `peers`, at most until `until`.
+std::vector<int> wait_for_accepted(uint16_t port, const std::set<uint16_t>& peers, size_t count,
+                                   std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    std::vector<int> accepted = accepted_from(port, peers);
+    if (accepted.size() >= count || std::chrono::steady_clock::now() > until) return accepted;
+    std::this_thread::sleep_for(milliseconds(10));
   }
 }
 #endif
@@ -122,6 +176,79 @@ TEST(PanelFlood, StatusIsAnsweredWhileIdleAndSlowConnectionsAreHeld) {
   EXPECT_TRUE(returns_to(descriptors, threads));
 #endif
 }
+
+#ifdef __linux__
+// Connections started all at once, as a client opens them without waiting
+// for each: none may wait for a second attempt of its peer (a full listen
+// queue), and the panel keeps answering meanwhile.
+TEST(PanelFlood, ABurstOfConnectionsIsAcceptedAtOnceWhileStatusIsAnswered) {
+  constexpr int kBurst = 2000;
+  ServerOptions options;
+  options.port = 0;
+  options.icon_map_candidates = std::vector<std::filesystem::path>{};
+  options.io_timeout = milliseconds(30000);
+  AppStatusDto status;
+  status.status_text = "待机中";
+  auto [sender, receiver] = tray::command_channel();
+  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options).value();
+  ASSERT_TRUE(handle->port());
+  const uint16_t port = *handle->port();
+  ASSERT_EQ(testing::get(port, "/api/status").status_line, "HTTP/1.1 200 OK");
+  const size_t descriptors = open_descriptors();
+  const size_t threads = running_threads();
+
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // The sockets first, then every connect at once from a few threads: the
+  // connections arrive faster than one thread can take them.
+  std::vector<int> burst;
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << i;
+    burst.push_back(fd);
+  }
+  constexpr int kSenders = 4;
+  std::atomic<int> ready{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> senders;
+  const auto started = std::chrono::steady_clock::now();
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      ++ready;
+      while (ready < kSenders) {
+      }
+      for (size_t i = static_cast<size_t>(t); i < burst.size(); i += kSenders) {
+        const int connected = ::connect(burst[i], reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (connected != 0 && errno != EINPROGRESS) ++refused;
+      }
+    });
+  }
+  for (auto& sender_thread : senders) sender_thread.join();
+  ASSERT_EQ(refused, 0);
+  std::set<uint16_t> peers;
+  for (const int fd : burst) peers.insert(own_port(fd));
+  const auto asked = std::chrono::steady_clock::now();
+  const testing::RawReply reply = testing::get(port, "/api/status");
+  const auto answered = std::chrono::steady_clock::now() - asked;
+  EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK");
+  const std::vector<int> accepted = wait_for_accepted(port, peers, kBurst, started + std::chrono::seconds(20));
+  ASSERT_EQ(accepted.size(), static_cast<size_t>(kBurst)) << "connections the server accepted";
+  // A connection that found the listen queue full was set up only by a
+  // second SYN or SYN-ACK, a second or more later: none may have needed one.
+  unsigned again = 0;
+  for (const int fd : burst) again += retransmitted(fd) > 0;
+  for (const int fd : accepted) again += retransmitted(fd) > 0;
+  EXPECT_EQ(again, 0u) << "connection ends that needed a second attempt";
+  // A sanity bound only; bench/web_panel/flood.sh measures it.
+  EXPECT_LT(answered, std::chrono::seconds(1));
+  EXPECT_FALSE(receiver.try_recv().has_value());
+
+  for (const int fd : burst) ::close(fd);
+  EXPECT_TRUE(returns_to(descriptors, threads));
+}
+#endif
 
 }  // namespace
 }  // namespace web_panel

@@ -206,6 +206,48 @@ TEST_F(PanelServer, CrossSiteChecksSeeTheWholeHead) {
   EXPECT_TRUE(drain_commands().empty());
 }
 
+// Head shapes that browsers never send, each hiding a cross-site Origin from
+// a reader that splits lines another way: refused whole, nothing acts.
+TEST_F(PanelServer, HeadsThatCouldHideAHeaderAreRefusedAndNothingActs) {
+  using namespace std::string_literals;
+  const std::string evil = "Origin: http://evil.example";
+  const std::string own_origin = "Origin: http://127.0.0.1:" + std::to_string(port());
+  const std::string line = "GET /api/action?cmd=show_window HTTP/1.1";
+  struct Case {
+    const char* name;
+    std::string head;
+  };
+  const std::vector<Case> cases = {
+      {"bare CR between the lines", line + "\r" + host_line() + evil + "\r\n\r\n"},
+      {"bare CR only", line + "\r" + evil + "\r\n\r\n"},
+      {"bare CR inside a header line", line + "\r\nX-A: 1\r" + evil + "\r\n\r\n"},
+      {"CR CR LF", line + "\r\n" + evil + "\r\r\n\r\n"},
+      {"obs-fold after a good Origin", line + "\r\n" + own_origin + "\r\n " + evil + "\r\n\r\n"},
+      {"obs-fold with a tab", line + "\r\n" + host_line() + "X-A: 1\r\n\t" + evil + "\r\n\r\n"},
+      {"NUL inside a header name", line + "\r\nOri\0gin: http://evil.example\r\n\r\n"s},
+      {"NUL before the name", line + "\r\n\0"s + evil + "\r\n\r\n"},
+      {"NUL inside a value", line + "\r\n" + evil + "\0\r\n\r\n"s},
+      {"ESC in a value", line + "\r\n" + evil + "\x1B[0m\r\n\r\n"},
+      {"vertical tab in a name", line + "\r\nX\vOrigin: http://evil.example\r\n\r\n"},
+      {"DEL in a name", line + "\r\nOrigin\x7F: http://evil.example\r\n\r\n"},
+      {"NEL (C1) in UTF-8 as a line break", line + "\r\nX-A: 1\xC2\x85" + evil + "\r\n\r\n"},
+      {"LF only, then a folded line", line + "\n" + own_origin + "\n " + evil + "\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawReply reply = send_request(port(), c.head);
+    EXPECT_EQ(reply.status_line, "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(reply.body, "Bad Request");
+    EXPECT_TRUE(drain_commands().empty()) << "the command ran";
+  }
+  // The same route with plain heads still acts: tabs inside a value and
+  // heads of bare line feeds are well formed.
+  for (const std::string& head : {line + "\r\n" + own_origin + "\r\nX-A: a\tb\r\n\r\n", line + "\n" + own_origin + "\n\n"}) {
+    EXPECT_EQ(send_request(port(), head).status_line, "HTTP/1.1 200 OK") << head;
+    EXPECT_EQ(drain_commands().size(), 1u) << head;
+  }
+}
+
 TEST_F(PanelServer, HeadsThatDoNotEndAreRefusedAndNothingActs) {
   const std::string bad_request =
       "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\n"
@@ -619,11 +661,14 @@ TEST(PanelReplies, RedirectHasItsFixedHead) {
   ASSERT_TRUE(client);
   auto server = listener->accept();
   ASSERT_TRUE(server);
-  write_redirect(*server, "https://cdn.example/a\r\nSet-Cookie: x=1.png");
+  // Every control character goes (C0, DEL, C1 in UTF-8); other characters,
+  // their continuation bytes in 0x80-0x9F included, stay.
+  write_redirect(*server, std::string("https://cdn.example/a\r\nSet-Cookie: x=1\0\x7F\t\x1B\xC2\x85\xC2\x9F") +
+                              "\xE4\xB8\x80\xC2\xA0.png");
   server->close();
   client->set_timeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
   EXPECT_EQ(testing::read_to_end(*client),
-            "HTTP/1.1 302 Found\r\nLocation: https://cdn.example/aSet-Cookie: x=1.png\r\n"
+            "HTTP/1.1 302 Found\r\nLocation: https://cdn.example/aSet-Cookie: x=1\xE4\xB8\x80\xC2\xA0.png\r\n"
             "Cache-Control: public, max-age=86400\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 

@@ -248,7 +248,8 @@ struct CommandHandler {
   }
 
   void operator()(const Command::InstallAppUpdate&) const {
-    if (!state.update_download_url.empty()) {
+    // Where no installer can be started, the upgrade is the release page's.
+    if (!state.update_download_url.empty() && state.services.updater->installs_in_place()) {
       panel([](AppStatusDto& status) { view::downloading(status); });
       start_installer_download(state, state.update_download_url);
       return;

@@ -60,14 +60,21 @@ class RealGameWindow final : public GameWindow {
 // The release check, the download and the installer's start of the updater module.
 class RealUpdater final : public Updater {
  public:
-  base::Result<UpdateCheckResult> check_latest_release() const override { return updater::check_latest_release(); }
+  explicit RealUpdater(updater::UpdaterOptions options) : options_(std::move(options)) {}
+  base::Result<UpdateCheckResult> check_latest_release() const override {
+    return updater::check_latest_release(options_);
+  }
   base::Result<DownloadedInstaller> download_installer(const std::string& url) const override {
-    return updater::download_installer(url);
+    return updater::download_installer(url, options_);
   }
   std::filesystem::path installer_path(const DownloadedInstaller& installer) const override { return installer.path(); }
   base::Result<void> launch_installer_and_upgrade(DownloadedInstaller installer) const override {
-    return updater::launch_installer_and_upgrade(std::move(installer));
+    return updater::launch_installer_and_upgrade(std::move(installer), options_);
   }
+  bool installs_in_place() const override { return updater::installs_in_place(); }
+
+ private:
+  updater::UpdaterOptions options_;
 };
 
 // The notification-area icon with its menu and the hotkeys.
@@ -130,6 +137,10 @@ base::Result<platform::ProcessOutput> run_hidden_program(const std::filesystem::
   return base::err(error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error);
 }
 
+std::shared_ptr<Updater> real_updater(const updater::UpdaterOptions& options) {
+  return std::make_shared<RealUpdater>(options);
+}
+
 WorkerServices real_services(UiProxy ui) {
   WorkerServices services;
   services.base_dir = base_dir();
@@ -141,7 +152,7 @@ WorkerServices real_services(UiProxy ui) {
   };
   services.screen = std::make_shared<RealScreen>();
   services.game_window = system_game_window();
-  services.updater = std::make_shared<RealUpdater>();
+  services.updater = real_updater(updater::UpdaterOptions{});
   services.processes = system_processes();
   services.last_left_click = [] { return tray::last_left_click(); };
 

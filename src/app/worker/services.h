@@ -115,6 +115,8 @@ class Updater {
   // Where the installer was stored, for the log.
   virtual std::filesystem::path installer_path(const DownloadedInstaller& installer) const = 0;
   virtual base::Result<void> launch_installer_and_upgrade(DownloadedInstaller installer) const = 0;
+  // False where no installer can be started: the upgrade opens the release page.
+  virtual bool installs_in_place() const = 0;
 };
 
 // Programs started by the worker: never through a command interpreter.

@@ -1,5 +1,6 @@
 #include "app/worker/status_view.h"
 
+#include "base/one_line.h"
 #include "config/config.h"
 #include "matcher/database.h"
 
@@ -107,19 +108,19 @@ void download_ended(AppStatusDto& status, std::string message) {
 }
 
 void game_status(AppStatusDto& status, std::string text, std::string champion) {
-  status.status_text = std::move(text);
-  status.current_champion = std::move(champion);
+  status.status_text = base::one_line(text);
+  status.current_champion = base::one_line(champion);
   status.picked_augments.clear();
 }
 
 void champ_select_status(AppStatusDto& status, std::string text) {
-  status.status_text = std::move(text);
+  status.status_text = base::one_line(text);
   status.bench_champions.clear();
 }
 
 void champ_select_to_game(AppStatusDto& status, std::string text, std::string champion) {
-  status.status_text = std::move(text);
-  status.current_champion = std::move(champion);
+  status.status_text = base::one_line(text);
+  status.current_champion = base::one_line(champion);
   status.picked_augments.clear();
   status.bench_champions.clear();
 }
@@ -129,7 +130,7 @@ void bench_list(AppStatusDto& status, std::vector<web_panel::BenchHeroDto> bench
 }
 
 void idle(TrayViewState& view) { view.status_text = kIdleText; }
-void status_text(TrayViewState& view, std::string text) { view.status_text = std::move(text); }
+void status_text(TrayViewState& view, std::string text) { view.status_text = base::one_line(text); }
 void auto_open_flag(TrayViewState& view, bool on) { view.auto_open_panel = on; }
 void bench_flag(TrayViewState& view, bool on) { view.show_bench = on; }
 void build_flag(TrayViewState& view, bool on) { view.show_build = on; }

@@ -31,7 +31,8 @@ web_panel::AppStatusDto first_status(const config::Config& config, const matcher
                                      int32_t screen_w, int32_t screen_h, bool ocr_ready);
 TrayViewState first_tray_view(const config::Config& config, const matcher::AugmentDatabase& db);
 
-// Panel status changes.
+// Panel status changes. A status text or champion name given here is shown
+// on one line (base::one_line), whatever its source put in it.
 void client_status(web_panel::AppStatusDto& status, bool found);  // only while still detecting
 // The game-flow watcher's reading: the client answered its last question or not.
 void client_answers(web_panel::AppStatusDto& status, bool answers);

@@ -14,6 +14,10 @@
 #include "app/worker/state.h"
 #include "base/channel.h"
 
+namespace updater {
+struct UpdaterOptions;
+}
+
 namespace app {
 
 using ReadySender = base::Sender<std::monostate>;
@@ -41,6 +45,8 @@ std::chrono::milliseconds wait_from_setting(uint64_t milliseconds);
 
 // The services of the real program.
 WorkerServices real_services(UiProxy ui);
+// Its updater, on these release sources and transport settings.
+std::shared_ptr<Updater> real_updater(const updater::UpdaterOptions& options);
 
 // Runs until the user quits or start-up fails; on every way out it has sent
 // UiEvent::Exit first.
