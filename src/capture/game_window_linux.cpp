@@ -35,6 +35,7 @@ struct Followed {
   Display* display = nullptr;
   Clock::time_point next_search{};
   Window window = 0;
+  bool seen = false;        // a window of the game was found during this game
   bool redirected = false;  // by us: a compositing manager may hold it already
   Pixmap pixmap = 0;
   Visual* visual = nullptr;
@@ -154,6 +155,7 @@ void release_window(Followed& followed, bool window_exists) {
 
 void take_window(Followed& followed, Window window) {
   followed.window = window;
+  followed.seen = true;
   x11::ErrorTrap trap(followed.display);
   XSelectInput(followed.display, window, StructureNotifyMask);
   XCompositeRedirectWindow(followed.display, window, CompositeRedirectAutomatic);
@@ -259,7 +261,13 @@ std::optional<Source> game_window_source(Display* display) {
   std::lock_guard lock(g_mutex);
   if (!g_followed || g_followed->display != display) return std::nullopt;
   Followed& followed = *g_followed;
-  if (!bring_up_to_date(followed)) return std::nullopt;
+  if (!bring_up_to_date(followed)) {
+    // Once the game's window has been found, the screen is never read in its
+    // stead: with the window hidden or closed (the game ending) only our own
+    // badges would be left there to read.
+    if (followed.seen) return Source{};
+    return std::nullopt;
+  }
 
   Source source{followed.pixmap, followed.visual, followed.depth, 0, 0, followed.width, followed.height};
   Window child = 0;

@@ -9,7 +9,8 @@
 
 namespace capture::x11 {
 
-// A drawable to copy from, and where its top-left corner lies on the screen.
+// A drawable to copy from, and where its top-left corner lies on the screen;
+// no drawable: nothing to read, the copy is black.
 struct Source {
   Drawable drawable = 0;
   Visual* visual = nullptr;
@@ -20,7 +21,9 @@ struct Source {
 
 // The game window's pixmap, brought up to date on this connection (the
 // window found and redirected, the pixmap named again after a resize or a new
-// mapping); nothing when no game is followed here or its window is not shown.
+// mapping). A source without a drawable once the window has been found but is
+// hidden or gone; nothing when no game is followed here or no window of it has
+// been found yet (the screen is read instead).
 std::optional<Source> game_window_source(Display* display);
 
 // The last copy from the pixmap failed: it is named again next time.

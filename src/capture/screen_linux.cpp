@@ -207,6 +207,7 @@ bool grab_with_get_image(Display* display, Drawable drawable, Visual* visual, co
 // Copies what of `rect` the source holds into `out`.
 bool grab_from(Display* display, const x11::Source& source, bool may_go, const config::ScreenRect& rect,
                CapturedImage& out) {
+  if (source.drawable == 0) return true;
   const Area area = clip_to_drawable(rect, source.x, source.y, source.width, source.height);
   if (area.w <= 0 || area.h <= 0) return true;
   const int dst_x = area.x + source.x - rect.x;

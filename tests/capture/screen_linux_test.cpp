@@ -231,10 +231,13 @@ TEST_F(X11ScreenCapture, AGameWindowMovedResizedOrShownAgainIsStillReadFromItsOw
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_TRUE(same_colours(*got, larger));
 
-  // Hidden and shown again, then painted anew.
+  // Hidden: nothing of the game to read, and never the overlay in its stead.
   XUnmapWindow(d, scene.game.window());
   XSync(d, False);
-  ASSERT_TRUE(capture_rect({620, 410, 240, 120}).ok());
+  got = capture_rect({620, 410, 240, 120});
+  ASSERT_TRUE(got.ok()) << got.error();
+  expect_black(*got, 0, 0, 240, 120);
+  // Shown again and painted anew.
   XMapWindow(d, scene.game.window());
   XSync(d, False);
   const CapturedImage grey = plain(240, 120, 90);
@@ -286,8 +289,13 @@ TEST_F(X11ScreenCapture, AGameWindowShownLaterInsideAFrameIsFoundAndReadInItsOwn
   }
   EXPECT_TRUE(read);
   EXPECT_TRUE(redirected(game));
+
+  // The game's window closes (the game ends): what lies there is not read.
   XDestroyWindow(d, game);
   XSync(d, False);
+  const auto got = capture_rect({310, 220, 200, 100});
+  ASSERT_TRUE(got.ok()) << got.error();
+  expect_black(*got, 0, 0, 200, 100);
 }
 
 TEST_F(X11ScreenCapture, WithoutCompositeTheScreenIsReadAndThatIsSaidOnce) {
