@@ -162,6 +162,7 @@ class InGame {
     h.fetches->fetches.clear();
     h.log_mark = h.log_lines().size();
     h.game_window->foreground = true;
+    h.live->game = live_client::ActiveGame{champion, "CHERRY", {}};
     state().phase = app::WorkerPhase::InGame;
     state().current_champion = champion;
   }
