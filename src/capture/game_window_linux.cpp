@@ -61,30 +61,34 @@ std::string latin1_to_utf8(const unsigned char* text, size_t length) {
   return out;
 }
 
+// A text property's bytes as UTF-8 (UTF8_STRING, Latin-1 STRING, or whatever
+// else Xlib can convert).
+std::string property_text(Display* display, XTextProperty& property) {
+  if (property.format != 8) return {};
+  if (property.encoding == XInternAtom(display, "UTF8_STRING", False)) {
+    return {reinterpret_cast<const char*>(property.value), property.nitems};
+  }
+  if (property.encoding == XA_STRING) return latin1_to_utf8(property.value, property.nitems);
+  std::string text;
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success && list != nullptr) {
+    if (count > 0 && list[0] != nullptr) text = list[0];
+    XFreeStringList(list);
+  }
+  return text;
+}
+
 // _NET_WM_NAME, else WM_NAME, as UTF-8.
 std::string title_of(Display* display, Window window) {
   XTextProperty property{};
-  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-  if (!XGetTextProperty(display, window, &property, net_wm_name) || property.value == nullptr) {
+  if (!XGetTextProperty(display, window, &property, XInternAtom(display, "_NET_WM_NAME", False)) ||
+      property.value == nullptr) {
     if (property.value != nullptr) XFree(property.value);
     property = {};
     if (!XGetWMName(display, window, &property) || property.value == nullptr) return {};
   }
-  std::string title;
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  if (property.format != 8) {
-  } else if (property.encoding == utf8) {
-    title.assign(reinterpret_cast<const char*>(property.value), property.nitems);
-  } else if (property.encoding == XA_STRING) {
-    title = latin1_to_utf8(property.value, property.nitems);
-  } else {
-    char** list = nullptr;
-    int count = 0;
-    if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success && list != nullptr) {
-      if (count > 0 && list[0] != nullptr) title = list[0];
-      XFreeStringList(list);
-    }
-  }
+  std::string title = property_text(display, property);
   XFree(property.value);
   return title;
 }

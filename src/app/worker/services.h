@@ -83,10 +83,7 @@ class ScreenSource {
   // While a game runs the copies read the game's own window where the
   // platform can, so the overlay above it is never read; a line for the log
   // when it cannot.
-  virtual std::optional<std::string> read_game_window(bool game_running) const {
-    (void)game_running;
-    return std::nullopt;
-  }
+  virtual std::optional<std::string> read_game_window(bool /*game_running*/) const { return std::nullopt; }
 };
 
 // The game window: whether it is in front, the foreground title, chat typing.
