@@ -279,7 +279,7 @@ std::optional<Source> game_window_source(Display* display) {
   if (!XTranslateCoordinates(display, followed.window, DefaultRootWindow(display), 0, 0, &source.x, &source.y,
                              &child) ||
       trap.failed()) {
-    return std::nullopt;
+    return Source{};  // gone this moment: its DestroyNotify comes with the next copy
   }
   return source;
 }
