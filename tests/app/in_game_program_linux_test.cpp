@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -449,6 +450,8 @@ void watch_choices(bool click) {
         const auto refresh = run.vorlink->wait_log("[沃林刷新] ", 20s);
         const auto followed_after = std::chrono::steady_clock::now() - rerolled_at;
         ASSERT_TRUE(refresh.has_value()) << run.vorlink->log_text();
+        std::printf("reroll followed after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(followed_after).count()));
         EXPECT_LE(followed_after, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(followed_after).count()
                                       << " ms";
         EXPECT_EQ(listed_names(*refresh), titles_of(shown)) << *refresh;
@@ -490,6 +493,8 @@ void watch_choices(bool click) {
     const auto idle = run.vorlink->wait_log("[对局结束] 返回待机", 30s);
     const auto idle_after = std::chrono::steady_clock::now() - ended_at;
     ASSERT_TRUE(idle.has_value()) << run.vorlink->log_text();
+    std::printf("idle %lld ms after the game ended\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(idle_after).count()));
     if (!click) {
       // The choice on screen goes with the game, and the game's end is seen at once.
       EXPECT_LE(idle_after, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(idle_after).count()
