@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,18 +73,23 @@ class SilentTray final : public app::TrayControl {
   void close() override {}
 };
 
+// The program's own screen source, its copies timed.
 class TimedScreen final : public app::ScreenSource {
  public:
-  explicit TimedScreen(Shared* shared) : shared_(shared) {}
-  platform::ScreenSize primary_screen_size() const override { return platform::primary_screen_size(); }
+  TimedScreen(std::shared_ptr<app::ScreenSource> real, Shared* shared) : real_(std::move(real)), shared_(shared) {}
+  platform::ScreenSize primary_screen_size() const override { return real_->primary_screen_size(); }
   base::Result<capture::CapturedImage> capture_rect(const config::ScreenRect& rect) const override {
     const auto t = Clock::now();
-    auto image = capture::capture_rect(rect);
+    auto image = real_->capture_rect(rect);
     shared_->current.capture += Clock::now() - t;
     return image;
   }
+  std::optional<std::string> read_game_window(bool game_running) const override {
+    return real_->read_game_window(game_running);
+  }
 
  private:
+  std::shared_ptr<app::ScreenSource> real_;
   Shared* shared_;
 };
 
@@ -241,7 +248,7 @@ int main() {
   tray::CommandSender stop;
   app::WorkerServices services = app::real_services(app::UiProxy{});
   services.base_dir = base;
-  services.screen = std::make_shared<TimedScreen>(&shared);
+  services.screen = std::make_shared<TimedScreen>(services.screen, &shared);
   services.create_ocr = [&shared]() -> base::Result<std::unique_ptr<ocr::OcrEngine>> {
     auto engine = ocr::create_engine();
     if (!engine.ok()) return base::err(engine.error());

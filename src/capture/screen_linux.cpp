@@ -1,6 +1,7 @@
-// Screen copies from the X11 root window: MIT-SHM when the server offers it,
-// else a plain XGetImage. The rectangle is clipped to the screen first, so
-// the server never sees an out-of-range request.
+// Screen copies on X11: from the game's own window while one is followed
+// (game_window_linux.h), else from the root window; MIT-SHM when the server
+// offers it, else a plain XGetImage. The rectangle is clipped to the drawable
+// first, so the server never sees an out-of-range request.
 
 #include "capture/screen.h"
 // Xlib defines macros such as Bool and None: it comes after our own headers.
@@ -16,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "capture/game_window_linux.h"
 #include "capture/x11_linux.h"
 
 namespace capture {
@@ -25,12 +27,16 @@ struct Area {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-// `rect` cut to a screen of the given size (w or h 0 when nothing is left).
-Area clip_to_screen(const config::ScreenRect& rect, int screen_w, int screen_h) {
-  const int64_t left = std::max<int64_t>(rect.x, 0);
-  const int64_t top = std::max<int64_t>(rect.y, 0);
-  const int64_t right = std::min<int64_t>(int64_t{rect.x} + rect.w, screen_w);
-  const int64_t bottom = std::min<int64_t>(int64_t{rect.y} + rect.h, screen_h);
+// The screen rectangle `rect` in the coordinates of a drawable of the given
+// size whose origin lies at (origin_x, origin_y) on the screen, cut to the
+// drawable (w or h 0 when nothing is left).
+Area clip_to_drawable(const config::ScreenRect& rect, int origin_x, int origin_y, int width, int height) {
+  const int64_t x = int64_t{rect.x} - origin_x;
+  const int64_t y = int64_t{rect.y} - origin_y;
+  const int64_t left = std::max<int64_t>(x, 0);
+  const int64_t top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(x + rect.w, width);
+  const int64_t bottom = std::min<int64_t>(y + rect.h, height);
   if (right <= left || bottom <= top) return {};
   return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
           static_cast<int>(bottom - top)};
@@ -53,7 +59,14 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
 }
 
 // Copies an XImage into `out` at (dst_x, dst_y) as blue, green, red, 255.
-void copy_pixels(XImage* image, CapturedImage& out, int dst_x, int dst_y) {
+// An image of a pixmap comes without colour masks (a pixmap has no visual):
+// they are those of `visual`, the visual of the window it holds.
+void copy_pixels(XImage* image, Visual* visual, CapturedImage& out, int dst_x, int dst_y) {
+  if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0 && visual != nullptr) {
+    image->red_mask = visual->red_mask;
+    image->green_mask = visual->green_mask;
+    image->blue_mask = visual->blue_mask;
+  }
   const size_t out_stride = static_cast<size_t>(out.width) * 4;
   const bool native = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
@@ -139,8 +152,10 @@ struct ThreadShm {
   ShmSegment segment;
 };
 
-bool grab_with_shm(Display* display, Window root, Visual* visual, int depth, const Area& area,
-                   CapturedImage& out, int dst_x, int dst_y) {
+// A window's pixmap may go at any time: a failed copy from one says nothing
+// about shared memory, so `drawable_may_go` keeps it in use.
+bool grab_with_shm(Display* display, Drawable drawable, bool drawable_may_go, Visual* visual, int depth,
+                   const Area& area, CapturedImage& out, int dst_x, int dst_y) {
   thread_local ThreadShm shm;
   if (shm.display != display) {
     shm.display = display;
@@ -166,27 +181,39 @@ bool grab_with_shm(Display* display, Window root, Visual* visual, int depth, con
   bool ok = false;
   {
     x11::ErrorTrap trap(display);
-    ok = XShmGetImage(display, root, image, area.x, area.y, AllPlanes) && !trap.failed();
+    ok = XShmGetImage(display, drawable, image, area.x, area.y, AllPlanes) && !trap.failed();
   }
-  if (ok) copy_pixels(image, out, dst_x, dst_y);
+  if (ok) copy_pixels(image, visual, out, dst_x, dst_y);
   image->data = nullptr;  // the segment is not the image's to free
   XDestroyImage(image);
-  if (!ok) shm.usable = false;
+  if (!ok && !drawable_may_go) shm.usable = false;
   return ok;
 }
 
-bool grab_with_get_image(Display* display, Window root, const Area& area, CapturedImage& out,
-                         int dst_x, int dst_y) {
+bool grab_with_get_image(Display* display, Drawable drawable, Visual* visual, const Area& area,
+                         CapturedImage& out, int dst_x, int dst_y) {
   x11::ErrorTrap trap(display);
-  XImage* image = XGetImage(display, root, area.x, area.y, static_cast<unsigned>(area.w),
+  XImage* image = XGetImage(display, drawable, area.x, area.y, static_cast<unsigned>(area.w),
                             static_cast<unsigned>(area.h), AllPlanes, ZPixmap);
   if (image == nullptr || trap.failed()) {
     if (image != nullptr) XDestroyImage(image);
     return false;
   }
-  copy_pixels(image, out, dst_x, dst_y);
+  copy_pixels(image, visual, out, dst_x, dst_y);
   XDestroyImage(image);
   return true;
+}
+
+// Copies what of `rect` the source holds into `out`.
+bool grab_from(Display* display, const x11::Source& source, bool may_go, const config::ScreenRect& rect,
+               CapturedImage& out) {
+  if (source.drawable == 0) return true;
+  const Area area = clip_to_drawable(rect, source.x, source.y, source.width, source.height);
+  if (area.w <= 0 || area.h <= 0) return true;
+  const int dst_x = area.x + source.x - rect.x;
+  const int dst_y = area.y + source.y - rect.y;
+  return grab_with_shm(display, source.drawable, may_go, source.visual, source.depth, area, out, dst_x, dst_y) ||
+         grab_with_get_image(display, source.drawable, source.visual, area, out, dst_x, dst_y);
 }
 
 }  // namespace
@@ -216,17 +243,17 @@ base::Result<CapturedImage> grab_screen(const config::ScreenRect& rect) {
   out.width = rect.w;
   out.height = rect.h;
 
-  const Area area = clip_to_screen(rect, attributes.width, attributes.height);
-  if (area.w > 0 && area.h > 0) {
-    const int dst_x = area.x - rect.x;
-    const int dst_y = area.y - rect.y;
-    if (!grab_with_shm(display, root, attributes.visual, attributes.depth, area, out, dst_x, dst_y) &&
-        !grab_with_get_image(display, root, area, out, dst_x, dst_y)) {
-      return base::err("XShmGetImage 或 XGetImage 失败");
-    }
+  if (const auto game = x11::game_window_source(display)) {
+    if (grab_from(display, *game, true, rect, out)) return out;
+    x11::drop_game_window_pixmap();
+    std::fill(out.data.begin(), out.data.end(), uint8_t{0});
   }
-  // Black outside the screen, like a copy from beyond the desktop's edge; the
-  // fourth byte is left as the server gave it and read by nobody.
+  const x11::Source screen_source{root, attributes.visual, attributes.depth, 0, 0, attributes.width,
+                                  attributes.height};
+  if (!grab_from(display, screen_source, false, rect, out)) return base::err("XShmGetImage 或 XGetImage 失败");
+  // Black outside the screen (or the game's window), like a copy from beyond
+  // the desktop's edge; the fourth byte is left as the server gave it and
+  // read by nobody.
   return out;
 }
 

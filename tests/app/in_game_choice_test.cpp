@@ -242,6 +242,28 @@ TEST(ChoiceClose, AllCardsGoneWithoutAClickCloseAtOnceWithTheBestOffersArchetype
   EXPECT_TRUE(g.h.status().picked_augments.empty()) << "the panel is not told";
 }
 
+TEST(ChoiceClose, TheGameIsAskedAboutRightAfterAChoiceCloses) {
+  // A game that ends with a choice on screen takes the choice with it: the
+  // program is idle one cycle after the close, not up to twenty cycles later.
+  for (const bool game_running : {false, true}) {
+    SCOPED_TRACE(game_running ? "the game still runs" : "the game has ended");
+    InGame g;
+    g.start();
+    show_choice(g, true, kFour);
+    if (!game_running) g.h.live->game.reset();
+    g.scene.clear();
+    g.h.cycle();
+    ASSERT_EQ(g.state().phase, WorkerPhase::InGame);
+    const int polls = g.h.live->polls;
+    g.h.cycle();
+    EXPECT_EQ(g.h.live->polls, polls + 1);
+    EXPECT_EQ(g.state().phase, game_running ? WorkerPhase::InGame : WorkerPhase::Idle);
+    if (!game_running) continue;
+    g.h.cycle();
+    EXPECT_EQ(g.h.live->polls, polls + 1) << "then every twentieth cycle again";
+  }
+}
+
 TEST(ChoiceClose, AllCardsGoneCloseAlsoWithAMinimumOfZero) {
   InGame g;
   g.h.set_config("min_matched_cards", "0");

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -121,22 +122,26 @@ std::vector<ChoiceCard> cards_of(const program::ProgramFolder& folder) {
 // The game: a full-screen window titled as the game's, in front, showing a picture.
 class GameScreen {
  public:
-  GameScreen(int w, int h) : w_(w), h_(h), window_(0, 0, w, h, "League of Legends (TM) Client") {
+  GameScreen(int w, int h) : w_(w), h_(h) {
+    window_.emplace(0, 0, w, h, "League of Legends (TM) Client");
     // The program's windows come and go while they are looked at; such errors are expected.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(nullptr);
     XSetWindowAttributes keep{};
     keep.backing_store = Always;
-    XChangeWindowAttributes(window_.display(), window_.window(), CWBackingStore, &keep);
+    XChangeWindowAttributes(window_->display(), window_->window(), CWBackingStore, &keep);
     show_nothing();
     bring_to_front();
   }
 
   // The game in front again, as after the user clicks into it.
   void bring_to_front() {
-    XRaiseWindow(window_.display(), window_.window());
-    window_.focus();
+    XRaiseWindow(window_->display(), window_->window());
+    window_->focus();
   }
+
+  // The game's process ends and its window with it.
+  void close() { window_.reset(); }
 
   // Whether a top-level window of this title is on screen.
   bool window_shown(const std::string& title) {
@@ -169,7 +174,7 @@ class GameScreen {
 
   void show(const capture::CapturedImage& picture) {
     shown_ = picture;
-    window_.paint(picture);
+    window_->paint(picture);
   }
   void show_nothing() { show(test_cards::render_choice(w_, h_, {}, {}, {})); }
 
@@ -216,12 +221,10 @@ class GameScreen {
 
  private:
   int w_, h_;
-  test_x11::TestWindow window_;
+  std::optional<test_x11::TestWindow> window_;
   Display* display_ = nullptr;
   capture::CapturedImage shown_;
 };
-
-constexpr float kBadgeOffset = -0.2f;
 
 // Inside the badge over a card: the middle half of the card's width, from
 // just below the badge's top edge.
@@ -263,16 +266,14 @@ struct ProgramRun {
   std::vector<ChoiceCard> cards;
 };
 
-// The program started on a w x h screen, in a running game, with the game window in front.
-void start_in_game(ProgramRun& run, int w, int h) {
+// The program started on a w x h screen, in a running game, with the game
+// window in front; with `distinct_descriptions` over the sample augments
+// with descriptions of their own (make_descriptions_distinct).
+void start_in_game(ProgramRun& run, int w, int h, bool distinct_descriptions = false) {
   run.screen = std::make_unique<PrivateScreen>(w, h);
   ASSERT_TRUE(run.screen->ok()) << "no virtual X server of " << w << "x" << h;
   run.scene = std::make_unique<program::ProgramScene>();
-  // The screen copy on X11 includes the program's own overlay (on Windows it
-  // does not see layered windows), so the badges are placed clear of the card
-  // titles here.
-  run.scene->folder.set_setting("badge_y_offset_ratio", std::to_string(kBadgeOffset));
-  make_descriptions_distinct(run.scene->folder.root() / "data" / "augments.json");
+  if (distinct_descriptions) make_descriptions_distinct(run.scene->folder.root() / "data" / "augments.json");
   run.cards = cards_of(run.scene->folder);
   ASSERT_GE(run.cards.size(), 20u);
   run.game = std::make_unique<GameScreen>(w, h);
@@ -316,7 +317,10 @@ TEST(InGameProgram, BadgesCoverTheRecognisedCardsAtEveryScreenSizeFaceAndBackdro
   for (const Size size : {Size{1600, 900}, Size{1920, 1080}, Size{2560, 1440}, Size{3840, 2160}}) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
     ProgramRun run;
-    start_in_game(run, size.w, size.h);
+    // Every card of the sample data at four sizes, two faces and two
+    // backdrops: with the shipped descriptions some weak title readings are
+    // matched by a description that differs from another only in its numbers.
+    start_in_game(run, size.w, size.h, true);
     if (HasFatalFailure()) return;
     const auto& cards = run.cards;
     size_t choices = 0;
@@ -340,7 +344,7 @@ TEST(InGameProgram, BadgesCoverTheRecognisedCardsAtEveryScreenSizeFaceAndBackdro
             const bool is_named = std::find(names.begin(), names.end(), shown[slot].title) != names.end();
             named += is_named;
             // A badge over every named card, none over the others.
-            const ScreenRect area = badge_area(rects[slot], size.h, kBadgeOffset);
+            const ScreenRect area = badge_area(rects[slot], size.h, settings.badge_y_offset_ratio);
             int differing = 0;
             program::wait_until([&] { return (differing = run.game->differing(area)) * 2 > area.w * area.h; },
                                 is_named ? 5s : 0ms);
@@ -354,10 +358,8 @@ TEST(InGameProgram, BadgesCoverTheRecognisedCardsAtEveryScreenSizeFaceAndBackdro
           // The choice closes: the badges go.
           run.game->show_nothing();
           ASSERT_TRUE(nth_log_line(*run.vorlink, "[弹窗关闭] 隐藏悬浮窗", choices)) << run.vorlink->log_text();
-          EXPECT_TRUE(program::wait_until([&] { return run.game->differing(badge_area(rects[0], size.h,
-                                                                                      kBadgeOffset)) ==
-                                                       0; },
-                                          5s));
+          const ScreenRect first = badge_area(rects[0], size.h, settings.badge_y_offset_ratio);
+          EXPECT_TRUE(program::wait_until([&] { return run.game->differing(first) == 0; }, 5s));
         }
       }
     }
@@ -369,10 +371,34 @@ TEST(InGameProgram, BadgesCoverTheRecognisedCardsAtEveryScreenSizeFaceAndBackdro
   EXPECT_GE(named * 100, drawn * 95);
 }
 
-// At 1920x1080 and 2560x1440: a four-card choice whose second card is
-// rerolled, then a three-card choice; each closes when the game shows no
-// choice any more, after a click on its second card when `click` is set; then
-// the game ends.
+std::vector<std::string> titles_of(const std::vector<ChoiceCard>& cards) {
+  std::vector<std::string> titles;
+  for (const auto& card : cards) titles.push_back(card.title);
+  return titles;
+}
+
+size_t count_lines(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Waits for the status the panel reports to contain every one of `parts`.
+bool status_shows(const std::vector<std::string>& parts, std::chrono::milliseconds limit, std::string& status) {
+  return program::wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return std::all_of(parts.begin(), parts.end(),
+                           [&](const std::string& part) { return status.find(part) != std::string::npos; });
+      },
+      limit);
+}
+
+// At 1920x1080 and 2560x1440, with the settings a user gets: a four-card
+// choice, left alone for a while and then its second card rerolled, and a
+// three-card choice. With `click` the user takes the second card of each, the
+// choices close, and the game ends; without, the four-card choice goes
+// unpicked and the game ends while the three-card one is shown.
 void watch_choices(bool click) {
   const config::Config settings = shipped_settings();
   struct Size {
@@ -395,9 +421,10 @@ void watch_choices(bool click) {
       ++choices;
       const auto line = nth_log_line(*run.vorlink, "[弹出沃林(", choices);
       ASSERT_TRUE(line.has_value()) << run.vorlink->log_text();
-      ASSERT_NE(line->find("\"" + shown[1].title + "("), std::string::npos) << *line;
-      const ScreenRect second = badge_area(rects[1], size.h, kBadgeOffset);
-      const ScreenRect first = badge_area(rects[0], size.h, kBadgeOffset);
+      EXPECT_NE(line->find("[弹出沃林(" + std::to_string(rects.size()) + "卡)] "), std::string::npos) << *line;
+      EXPECT_EQ(listed_names(*line), titles_of(shown)) << *line;
+      const ScreenRect second = badge_area(rects[1], size.h, settings.badge_y_offset_ratio);
+      const ScreenRect first = badge_area(rects[0], size.h, settings.badge_y_offset_ratio);
       ASSERT_TRUE(program::wait_until([&] { return run.game->differing(second) * 2 > second.w * second.h; }, 5s));
       // The badges as they stand once the overlay has finished painting.
       std::vector<unsigned long> second_before, first_before;
@@ -411,18 +438,30 @@ void watch_choices(bool click) {
           5s);
 
       if (four) {
-        // A reroll of the second card: its badge is drawn again for the new offer.
+        // The same picture for a while: the cards are not read as changed (the
+        // badges above them are not part of what is read).
+        std::this_thread::sleep_for(5s);
+        EXPECT_EQ(count_lines(run.vorlink->log_text(), "[沃林刷新]"), 0u) << run.vorlink->log_text();
+
+        // A reroll of the second card: followed at once, its badge drawn again for the new offer.
         shown[1] = cards[10];
+        const auto rerolled_at = std::chrono::steady_clock::now();
         run.game->show(test_cards::render_choice(size.w, size.h, rects, shown, {}));
         const auto refresh = run.vorlink->wait_log("[沃林刷新] ", 20s);
+        const auto followed_after = std::chrono::steady_clock::now() - rerolled_at;
         ASSERT_TRUE(refresh.has_value()) << run.vorlink->log_text();
-        EXPECT_EQ(listed_names(*refresh)[1], shown[1].title) << *refresh;
+        std::printf("reroll followed after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(followed_after).count()));
+        EXPECT_LE(followed_after, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(followed_after).count()
+                                      << " ms";
+        EXPECT_EQ(listed_names(*refresh), titles_of(shown)) << *refresh;
         EXPECT_TRUE(program::wait_until([&] { return run.game->pixels(second) != second_before; }, 5s));
         EXPECT_TRUE(program::wait_until([&] { return run.game->pixels(first) == first_before; }, 5s))
             << "the first card's badge stays as it was";
       }
 
       if (!click) {
+        if (!four) break;  // the game ends while this choice is shown
         // The choice goes without a click: nothing is recorded.
         run.game->show_nothing();
         EXPECT_TRUE(nth_log_line(*run.vorlink, "[弹窗关闭] 隐藏悬浮窗", choices)) << run.vorlink->log_text();
@@ -443,31 +482,32 @@ void watch_choices(bool click) {
       std::string expected = "\"picked_augments\":[";
       for (size_t i = 0; i < picked.size(); ++i) expected += (i ? ",\"" : "\"") + picked[i] + "\"";
       expected += "]";
-      EXPECT_TRUE(program::wait_until(
-          [&] {
-            status = program::panel_get("/api/status").body;
-            return status.find(expected) != std::string::npos;
-          },
-          10s))
-          << status;
+      EXPECT_TRUE(status_shows({expected}, 10s, status)) << status;
       EXPECT_TRUE(nth_log_line(*run.vorlink, "[弹窗关闭] 隐藏悬浮窗", choices));
     }
-    // The game ends: the program goes back to waiting.
+    // The game ends and its window closes: the program is back to waiting,
+    // with nothing of ours left on the desktop.
+    const auto ended_at = std::chrono::steady_clock::now();
     run.scene->end_game();
-    EXPECT_TRUE(run.vorlink->wait_log("[对局结束] 返回待机", 30s)) << run.vorlink->log_text();
+    run.game->close();
+    const auto idle = run.vorlink->wait_log("[对局结束] 返回待机", 30s);
+    const auto idle_after = std::chrono::steady_clock::now() - ended_at;
+    ASSERT_TRUE(idle.has_value()) << run.vorlink->log_text();
+    std::printf("idle %lld ms after the game ended\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(idle_after).count()));
+    if (!click) {
+      // The choice on screen goes with the game, and the game's end is seen at once.
+      EXPECT_LE(idle_after, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(idle_after).count()
+                                << " ms";
+    }
     std::string status;
-    EXPECT_TRUE(program::wait_until(
-        [&] {
-          status = program::panel_get("/api/status").body;
-          return status.find(R"("status_text":"待机中")") != std::string::npos &&
-                 status.find(R"("picked_augments":[])") != std::string::npos;
-        },
-        10s))
-        << status;
+    EXPECT_TRUE(status_shows({R"("status_text":"待机中")", R"("picked_augments":[])"}, 10s, status)) << status;
+    EXPECT_TRUE(program::wait_until([&] { return !run.game->window_shown("VorlinkTolvyOverlay"); }, 2s))
+        << "the badges stay on the desktop";
   }
 }
 
-TEST(InGameProgram, ARerollRedrawsThatCardsBadgeAndTheChoiceGoesWithTheGame) { watch_choices(false); }
+TEST(InGameProgram, ARerollIsFollowedAndAChoiceShownWhenTheGameEndsGoesWithIt) { watch_choices(false); }
 
 TEST(InGameProgram, AClickedCardIsRecordedWhenTheChoiceCloses) { watch_choices(true); }
 

@@ -341,4 +341,32 @@ TEST(InGameRound, TestModeNeverLooksForTheGameEnd) {
   EXPECT_EQ(g.state().ingame_cycles, 40u);
 }
 
+TEST(InGameRound, TheGameWindowIsReadFromTheGamesStartToItsEndAndAReasonItCannotBeIsLogged) {
+  InGame g;
+  g.start();
+  auto& calls = g.scene.screen->game_window_calls;
+  g.scene.screen->game_window_notice = "[截屏] 读不到游戏窗口";
+  g.state().phase = WorkerPhase::Idle;
+  g.h.cycle();  // the game found running
+  ASSERT_EQ(g.state().phase, WorkerPhase::InGame);
+  EXPECT_EQ(calls, std::vector<bool>{true});
+  const auto lines = g.h.new_log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[截屏] 读不到游戏窗口"), 1) << ::testing::PrintToString(lines);
+
+  // A choice shown and closed is still the same game.
+  g.scene.screen->game_window_notice.reset();
+  g.show(g.four(), {"疾风骤雨", "踢踏舞", "歌利亚巨人", "尤里卡"});
+  g.h.cycle();
+  ASSERT_EQ(g.state().phase, WorkerPhase::AugmentPopup);
+  g.scene.clear();
+  g.h.cycle();
+  ASSERT_EQ(g.state().phase, WorkerPhase::InGame);
+  EXPECT_EQ(calls, std::vector<bool>{true});
+
+  g.h.live->game.reset();
+  for (int i = 0; i < 20 && g.state().phase != WorkerPhase::Idle; ++i) g.h.cycle();
+  ASSERT_EQ(g.state().phase, WorkerPhase::Idle);
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+}
+
 }  // namespace

@@ -80,6 +80,10 @@ class FakeScreen final : public app::ScreenSource {
   std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, capture::CapturedImage> areas;
   std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> failing;
   mutable std::vector<ScreenRect> captured;
+  // What the worker said of the game's window (true: a game began), and the
+  // line handed back for the log.
+  mutable std::vector<bool> game_window_calls;
+  std::optional<std::string> game_window_notice;
 
   platform::ScreenSize primary_screen_size() const override { return size; }
   base::Result<capture::CapturedImage> capture_rect(const ScreenRect& rect) const override {
@@ -88,6 +92,10 @@ class FakeScreen final : public app::ScreenSource {
     auto found = areas.find(key(rect));
     if (found != areas.end()) return found->second;
     return picture(rect, "", false);  // the game behind: no card there
+  }
+  std::optional<std::string> read_game_window(bool game_running) const override {
+    game_window_calls.push_back(game_running);
+    return game_window_notice;
   }
 };
 
@@ -162,6 +170,7 @@ class InGame {
     h.fetches->fetches.clear();
     h.log_mark = h.log_lines().size();
     h.game_window->foreground = true;
+    h.live->game = live_client::ActiveGame{champion, "CHERRY", {}};
     state().phase = app::WorkerPhase::InGame;
     state().current_champion = champion;
   }

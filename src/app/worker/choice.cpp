@@ -157,6 +157,7 @@ void close_choice(WorkerState& state) {
   choice.shown_names.clear();
   choice.shown_at.reset();
   choice.missed_once = false;
+  choice.just_closed = true;
   state.phase = WorkerPhase::InGame;
 }
 

@@ -33,6 +33,9 @@ struct AugmentChoiceState {
   std::optional<base::Instant> shown_at;
   std::optional<PendingPick> pending_pick;
   bool missed_once = false;
+  // Set when a choice closes: a game that ends with a choice on screen takes
+  // the choice with it, so the next in-game cycle looks at the game at once.
+  bool just_closed = false;
 };
 
 // One cycle of the AugmentPopup phase.

@@ -141,6 +141,15 @@ void follow_phase(WorkerState& state, WorkerPhase before) {
   }
 }
 
+bool game_running(WorkerPhase phase) { return phase == WorkerPhase::InGame || phase == WorkerPhase::AugmentPopup; }
+
+// The screen copies read the game's own window from the game's start to its end.
+void follow_game_window(WorkerState& state, WorkerPhase before) {
+  const bool running = game_running(state.phase);
+  if (running == game_running(before)) return;
+  if (auto notice = state.services.screen->read_game_window(running)) state.log(*notice);
+}
+
 void wait(WorkerState& state) { state.pending_command = state.commands->wait_for(cycle_wait(state)); }
 
 }  // namespace
@@ -202,6 +211,7 @@ CycleEnd run_cycle(WorkerState& state) {
   const WorkerPhase before = state.phase;
   const RoundEnd end = phase_work(state);
   follow_phase(state, before);
+  follow_game_window(state, before);
   if (end == RoundEnd::PhaseChanged || state.phase != before) {
     state.pending_command.reset();
     state.calibrating = false;

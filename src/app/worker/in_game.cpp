@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "app/worker/log_text.h"
 #include "app/worker/state.h"
@@ -188,7 +189,8 @@ RoundEnd in_game_round(WorkerState& state) {
   ++state.ingame_cycles;
 
   // 2.
-  if (!state.config.test_mode_champion && state.ingame_cycles % kGameCheckEvery == 0) {
+  const bool choice_just_closed = std::exchange(state.choice.just_closed, false);
+  if (!state.config.test_mode_champion && (state.ingame_cycles % kGameCheckEvery == 0 || choice_just_closed)) {
     if (!game_still_running(state)) return RoundEnd::PhaseChanged;
   }
 

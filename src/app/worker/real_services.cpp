@@ -7,6 +7,7 @@
 #include "app/worker/game_flow.h"
 #include "app/worker/worker.h"
 #include "base/thread.h"
+#include "capture/screen.h"
 #include "ingame_chat/ingame_chat.h"
 #include "lcu/lcu.h"
 #include "sgp/fetcher.h"
@@ -45,6 +46,13 @@ class RealScreen final : public ScreenSource {
   platform::ScreenSize primary_screen_size() const override { return platform::primary_screen_size(); }
   base::Result<capture::CapturedImage> capture_rect(const config::ScreenRect& rect) const override {
     return capture::capture_rect(rect);
+  }
+  std::optional<std::string> read_game_window(bool game_running) const override {
+    if (!game_running) {
+      capture::stop_following_game_window();
+      return std::nullopt;
+    }
+    return capture::follow_game_window(ingame_chat::is_lol_game_title);
   }
 };
 

@@ -80,6 +80,10 @@ class ScreenSource {
   virtual ~ScreenSource() = default;
   virtual platform::ScreenSize primary_screen_size() const = 0;
   virtual base::Result<capture::CapturedImage> capture_rect(const config::ScreenRect& rect) const = 0;
+  // While a game runs the copies read the game's own window where the
+  // platform can, so the overlay above it is never read; a line for the log
+  // when it cannot.
+  virtual std::optional<std::string> read_game_window(bool /*game_running*/) const { return std::nullopt; }
 };
 
 // The game window: whether it is in front, the foreground title, chat typing.
