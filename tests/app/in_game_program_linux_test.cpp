@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -90,23 +88,6 @@ config::Config shipped_settings() {
   auto parsed = config::parse_config(program::read_text(std::string(VORLINK_SOURCE_DIR) + "/resources/config.json"));
   EXPECT_TRUE(parsed.ok());
   return parsed.ok() ? parsed.value() : config::Config{};
-}
-
-// The sample augments with every description made its own: most sample
-// descriptions differ from another augment's only in their numbers, which the
-// description match does not read, so a weak title would be matched to either.
-// Each description here begins with its augment's name.
-void make_descriptions_distinct(const std::filesystem::path& augments_json) {
-  std::istringstream in(program::read_text(augments_json));
-  std::string out, line, name;
-  while (std::getline(in, line)) {
-    const size_t n = line.find("\"name\": \"");
-    if (n != std::string::npos) name = line.substr(n + 9, line.rfind('"') - (n + 9));
-    const size_t d = line.find("\"desc\": \"");
-    if (d != std::string::npos) line.insert(d + 9, name + "：");
-    out += line + "\n";
-  }
-  std::ofstream(augments_json, std::ios::binary | std::ios::trunc) << out;
 }
 
 std::vector<ChoiceCard> cards_of(const program::ProgramFolder& folder) {
@@ -267,13 +248,11 @@ struct ProgramRun {
 };
 
 // The program started on a w x h screen, in a running game, with the game
-// window in front; with `distinct_descriptions` over the sample augments
-// with descriptions of their own (make_descriptions_distinct).
-void start_in_game(ProgramRun& run, int w, int h, bool distinct_descriptions = false) {
+// window in front.
+void start_in_game(ProgramRun& run, int w, int h) {
   run.screen = std::make_unique<PrivateScreen>(w, h);
   ASSERT_TRUE(run.screen->ok()) << "no virtual X server of " << w << "x" << h;
   run.scene = std::make_unique<program::ProgramScene>();
-  if (distinct_descriptions) make_descriptions_distinct(run.scene->folder.root() / "data" / "augments.json");
   run.cards = cards_of(run.scene->folder);
   ASSERT_GE(run.cards.size(), 20u);
   run.game = std::make_unique<GameScreen>(w, h);
@@ -320,7 +299,7 @@ TEST(InGameProgram, BadgesCoverTheRecognisedCardsAtEveryScreenSizeFaceAndBackdro
     // Every card of the sample data at four sizes, two faces and two
     // backdrops: with the shipped descriptions some weak title readings are
     // matched by a description that differs from another only in its numbers.
-    start_in_game(run, size.w, size.h, true);
+    start_in_game(run, size.w, size.h);
     if (HasFatalFailure()) return;
     const auto& cards = run.cards;
     size_t choices = 0;
