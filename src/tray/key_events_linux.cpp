@@ -35,6 +35,7 @@ class XInput2KeyReader final : public KeyStateReader, public KeyEventSource {
     if (!syms) return;
     codes_.emplace(first, last - first + 1, per_code, syms);
     XFree(syms);
+    read_button_map();
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   }
 
@@ -118,7 +119,23 @@ class XInput2KeyReader final : public KeyStateReader, public KeyEventSource {
     return poll(&wake, 1, 0) > 0;
   }
 
+  // Raw events name the physical button; a left-handed map makes another
+  // one the primary button, the one the pointer state calls Button1.
+  void read_button_map() {
+    unsigned char map[256] = {};
+    const int count = XGetPointerMapping(display_, map, static_cast<int>(sizeof map));
+    primary_button_ = Button1;
+    for (int i = 0; i < count; ++i) {
+      if (map[i] == Button1) primary_button_ = i + 1;
+    }
+  }
+
   std::optional<KeyChange> change_of(XEvent& event) {
+    // Sent to every client, selected or not.
+    if (event.type == MappingNotify && event.xmapping.request == MappingPointer) {
+      read_button_map();
+      return std::nullopt;
+    }
     if (event.type != GenericEvent || event.xcookie.extension != opcode_) return std::nullopt;
     if (!XGetEventData(display_, &event.xcookie)) return std::nullopt;
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
@@ -131,7 +148,7 @@ class XInput2KeyReader final : public KeyStateReader, public KeyEventSource {
         }
         break;
       case XI_RawButtonPress:
-        if (raw->detail == Button1) change = KeyChange{HotKey::LeftButton, true};
+        if (raw->detail == primary_button_) change = KeyChange{HotKey::LeftButton, true};
         break;
       default: break;
     }
@@ -143,6 +160,7 @@ class XInput2KeyReader final : public KeyStateReader, public KeyEventSource {
   Window root_ = 0;
   int opcode_ = -1;
   int wake_ = -1;
+  int primary_button_ = Button1;
   std::optional<X11KeyCodes> codes_;
 };
 

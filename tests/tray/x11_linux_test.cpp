@@ -34,6 +34,7 @@ class XInput {
     if (display_) XCloseDisplay(display_);
   }
   explicit operator bool() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
 
   void key(KeySym sym, bool down) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
@@ -270,6 +271,29 @@ TEST_F(X11ReaderTest, OtherKeysAndButtonsSendNothingAndRecordNoClick) {
   EXPECT_EQ(next(), "chat-enemy");
   EXPECT_EQ(last_left_click()->x, first.x);
   EXPECT_EQ(last_left_click()->time, first.time);
+}
+
+TEST_F(X11ReaderTest, ALeftHandedPointerClicksWithItsPrimaryButton) {
+  start(false);
+  unsigned char map[32];
+  const int count = XGetPointerMapping(input_.display(), map, 32);
+  ASSERT_GE(count, 3);
+  std::swap(map[0], map[2]);  // physical button 3 is now button 1
+  ASSERT_EQ(XSetPointerMapping(input_.display(), map, count), MappingSuccess);
+  XSync(input_.display(), False);
+
+  input_.move_to(333, 444);
+  input_.button(3, true);
+  input_.button(3, false);
+  ASSERT_TRUE(eventually([] { return last_left_click() && last_left_click()->x == 333; }, 2s));
+  EXPECT_EQ(last_left_click()->y, 444);
+
+  input_.move_to(111, 222);
+  input_.button(1, true);  // the physical left button: the secondary one now
+  input_.button(1, false);
+  input_.tap(XK_Next);  // read after the press
+  EXPECT_EQ(next(), "chat-enemy");
+  EXPECT_EQ(last_left_click()->x, 333);
 }
 
 TEST_F(X11ReaderTest, WithoutXInput2TheReaderPollsAndSaysSo) {
