@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fakes/fake_client_api.h"
+#include "fakes/hostile_replies.h"
 #include "lcu/lcu.h"
 
 namespace {
@@ -45,15 +46,6 @@ std::string read_text(const std::string& path) {
   return text.str();
 }
 
-// A JSON body of about `bytes` made of many small records (a long history).
-std::string big_json(std::size_t bytes) {
-  std::string text = R"({"games":[)";
-  const std::string record = R"({"gameId":7301234567,"queueId":2400,"participants":[{"championId":157,"win":true}]},)";
-  while (text.size() + record.size() < bytes) text += record;
-  text += R"({"gameId":0}]})";
-  return text;
-}
-
 // Serves the client API in this (child) process until the parent goes away.
 [[noreturn]] void serve_client(int to_parent, int from_parent, const std::string& history) {
   fakes::FakeClientApi client;
@@ -62,25 +54,8 @@ std::string big_json(std::size_t bytes) {
   server.serve("/lol-champ-select/v1/session", 404, R"({"httpStatus":404,"message":"No active delegate"})");
   server.serve("/lol-match-history/v1/products/lol/current-summoner/matches", 200, history);
 
-  static const std::string big = big_json(30u << 20);
-  static const std::string deep = std::string(1u << 20, '[') + std::string(1u << 20, ']');
-  static const std::string torn = big_json(6u << 20).substr(0, (6u << 20) - 100);
-  server.on_get("/hostile/big", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(big, "application/json");
-  });
-  server.on_get("/hostile/deep", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(deep, "application/json");
-  });
-  server.on_get("/hostile/torn", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(torn, "application/json");
-  });
-  // Announces 20 MB, sends 4 MB of it, then closes the connection.
-  server.on_get("/hostile/dropped", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(20u << 20, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset >= (4u << 20)) return false;
-      sink.write(big.data() + offset, 64u << 10);
-      return true;
-    });
+  server.on_get("/hostile/([0-9])", [](const httplib::Request& req, httplib::Response& res) {
+    fakes::answer_hostile(fakes::hostile_reply(std::stoul(req.matches[1])), res);
   });
 
   const std::string dir = client.lockfile_dir().string() + "\n";
@@ -98,10 +73,9 @@ struct Load {
 };
 
 void read_client(const lcu::LcuClient& client, Load& load, int index) {
-  const char* const hostile[] = {"/hostile/big", "/hostile/deep", "/hostile/torn", "/hostile/dropped"};
   for (long n = index; !load.done; ++n) {
     if (load.hostile) {
-      client.get_json_value(hostile[n % 4]);
+      client.get_json_value("/hostile/" + std::to_string(n % fakes::kHostileReplyKinds));
     } else {
       client.get_json_value(kSanePaths[n % 3]);
       std::this_thread::sleep_for(20ms);  // sane readers poll, they do not hammer
