@@ -1,8 +1,10 @@
-// Runs the real hotkey poller with the X key reader for a while (60 s unless
-// told otherwise) with nothing pressed and reports the CPU time its thread
-// used, as a share of one core. Target: under 0.1 %. Beside it a thread that
-// only sleeps the same 25 ms steps shows what the waking alone costs on this
-// machine at this moment.
+// Runs the real hotkey reader for a while (60 s unless told otherwise) with
+// nothing pressed and reports the CPU time its thread used, as a share of
+// one core: first on the X server's raw key events (what runs where the
+// server has XInput 2), then the 25 ms poller that stands in where it has
+// not. Target: under 0.1 %. Beside the poller a thread that only sleeps the
+// same 25 ms steps shows what the waking alone costs on this machine at this
+// moment.
 
 #include <time.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 
 #include "tray/hotkeys.h"
+#include "tray/key_state_linux.h"
 
 namespace {
 
@@ -44,6 +47,28 @@ double thread_cpu_seconds() {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   auto reader = tray::open_key_state_reader();
+  if (!reader.ok()) {
+    std::fprintf(stderr, "%s\n", reader.error().c_str());
+    return 1;
+  }
+  if (tray::KeyEventSource* events = (*reader)->events()) {
+    double cpu = 0;
+    const auto begun = std::chrono::steady_clock::now();
+    std::thread reading([&] {
+      const double before = thread_cpu_seconds();
+      tray::run_hotkey_events(**reader, *events, base::system_clock());
+      cpu = thread_cpu_seconds() - before;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    events->stop();
+    reading.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    std::printf("hotkey reader on raw key events, nothing pressed: %.1f s, %.3f ms CPU = %.5f %% of one core "
+                "(target < 0.1 %%)\n",
+                wall, cpu * 1e3, 100.0 * cpu / wall);
+  }
+  // The reader that stands in where the server has no XInput 2.
+  reader = tray::open_x11_key_state_reader(/*pretend_no_xinput2=*/true);
   if (!reader.ok()) {
     std::fprintf(stderr, "%s\n", reader.error().c_str());
     return 1;

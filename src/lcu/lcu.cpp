@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/json_reply.h"
 #include "base/utf8_path.h"
 #include "platform/shared_file.h"
 
@@ -9,11 +10,7 @@ namespace lcu {
 
 namespace {
 
-std::optional<nlohmann::json> parse_json(const std::string& body) {
-  auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
-}
+std::optional<nlohmann::json> parse_json(const std::string& body) { return base::parse_json_reply(body); }
 
 }  // namespace
 
@@ -99,7 +96,7 @@ std::optional<nlohmann::json> LcuClient::get_json_value(std::string_view path) c
   if (!is_valid_api_path(path)) return std::nullopt;
   auto credentials = get_credentials();
   if (!credentials) return std::nullopt;
-  auto response = request(*credentials, "GET", path, platform::kDefaultBodyLimit);
+  auto response = request(*credentials, "GET", path, kMaxJsonBody);
   if (!response.ok() || response.truncated) return std::nullopt;
   return parse_json(response.body);
 }
@@ -116,7 +113,7 @@ std::optional<std::string> LcuClient::get_bytes(std::string_view path) const {
 std::optional<ChampSelectResult> LcuClient::poll_champ_select() const {
   auto credentials = get_credentials();
   if (!credentials) return std::nullopt;
-  auto response = request(*credentials, "GET", "/lol-champ-select/v1/session", platform::kDefaultBodyLimit);
+  auto response = request(*credentials, "GET", "/lol-champ-select/v1/session", kMaxJsonBody);
   if (response.answered() && response.status >= 400 && response.status != 404) forget_credentials();
   if (!response.ok() || response.truncated) return std::nullopt;
   auto value = parse_json(response.body);

@@ -29,6 +29,9 @@ namespace lcu {
 
 inline constexpr base::Millis kDiscoveryInterval{10'000};
 inline constexpr std::size_t kMaxBytesBody = 2u * 1024u * 1024u;
+// The longest reply captured from a real client (a match history of 20
+// games) is 355 KB; a JSON reply longer than this is not the client's.
+inline constexpr std::size_t kMaxJsonBody = 8u * 1024u * 1024u;
 
 struct LcuOptions {
   // The lockfile itself, or the folder that holds it (`lol_client_path`).

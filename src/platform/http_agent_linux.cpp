@@ -6,6 +6,7 @@
 // low-speed limits with a granularity of seconds).
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +23,20 @@ namespace {
 constexpr std::size_t kIdleSlotsKept = 8;
 constexpr base::Millis kPollSlice{20};
 
+// Reply bodies are the program's only large buffers that come and go. glibc
+// raises its mmap threshold to the size of each large block freed, after
+// which blocks of that size come from the thread's arena and stay there when
+// freed: a few replies of 16 MB on four threads kept 130 MB resident after
+// the replies were sane again. A fixed threshold keeps every block of 1 MB
+// or more in a mapping of its own, unmapped when freed.
+constexpr int kMmapThreshold = 1 << 20;
+
 void init_curl_once() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
 }
 
 struct Slot {

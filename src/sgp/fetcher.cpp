@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_reply.h"
 #include "base/unicode.h"
 #include "lcu/lcu.h"
 #include "sgp/endpoints.h"
@@ -42,9 +43,7 @@ std::vector<platform::HttpHeader> bearer(const std::string& token) { return {{"A
 
 std::optional<nlohmann::json> parse_body(const platform::HttpResponse& response) {
   if (response.outcome != platform::HttpOutcome::Complete) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(response.body, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return base::parse_json_reply(response.body);
 }
 
 std::string ascii_upper(std::string text) {

@@ -37,22 +37,81 @@ void run_hotkey_poller(KeyStateReader& reader, const base::Clock& clock, base::S
   }
 }
 
+namespace {
+
+// The keys as the events have left them, for the poller's edge rules.
+class FoldedKeys final : public KeyStateReader {
+ public:
+  explicit FoldedKeys(KeyStateReader& reader) : reader_(reader) {}
+  KeySnapshot now;
+  KeySnapshot read_keys() override { return now; }
+  std::optional<ScreenPoint> cursor_position() override { return reader_.cursor_position(); }
+
+ private:
+  KeyStateReader& reader_;
+};
+
+bool& key_in(KeySnapshot& keys, HotKey key) {
+  switch (key) {
+    case HotKey::PageUp: return keys.page_up;
+    case HotKey::PageDown: return keys.page_down;
+    case HotKey::Home: return keys.home;
+    case HotKey::Alt: return keys.alt;
+    case HotKey::Z: return keys.z;
+    case HotKey::Tab: return keys.tab;
+    case HotKey::LeftButton: return keys.left_button;
+  }
+  return keys.left_button;
+}
+
+std::mutex start_mutex;
+std::optional<std::string> start_notice;
+
+}  // namespace
+
+void run_hotkey_events(KeyStateReader& reader, KeyEventSource& events, const base::Clock& clock) {
+  FoldedKeys folded(reader);
+  HotkeyPoller poller(folded, clock);
+  folded.now = events.keys_at_start();
+  folded.now.left_button = false;  // a press is recorded when it happens, not when seen held
+  poller.pass();
+  while (auto change = events.next_change()) {
+    if (change->key == HotKey::LeftButton) {
+      folded.now.left_button = true;
+      poller.pass();
+      folded.now.left_button = false;
+    } else {
+      key_in(folded.now, change->key) = change->down;
+    }
+    poller.pass();
+  }
+}
+
 base::Result<void> start_hotkey_poller() {
-  static std::mutex mutex;
   static bool started = false;
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(start_mutex);
   if (started) return base::ok();
   auto reader = open_key_state_reader();
   if (!reader.ok()) return base::err(reader.error());
   std::shared_ptr<KeyStateReader> owned = std::move(reader.value());
+  start_notice = owned->notice();
   // The thread owns its clock and sleeper: it outlives every static object.
   started = base::spawn_detached("hotkeys", [owned] {
     auto clock = std::make_shared<base::SystemClock>();
+    if (KeyEventSource* events = owned->events()) {
+      run_hotkey_events(*owned, *events, *clock);
+      return;
+    }
     auto sleeper = std::make_shared<base::SystemSleeper>();
     run_hotkey_poller(*owned, *clock, *sleeper);
   });
   if (!started) return base::err("热键线程启动失败");
   return base::ok();
+}
+
+std::optional<std::string> hotkey_notice() {
+  std::lock_guard lock(start_mutex);
+  return start_notice;
 }
 
 }  // namespace tray

@@ -377,6 +377,7 @@ void start_on_ui_thread(base::Sender<TrayReply> reply) {
     return;
   }
   if (auto poller = start_hotkey_poller(); !poller.ok()) notice = join_notices(std::move(notice), poller.error());
+  notice = join_notices(std::move(notice), hotkey_notice());
   if (!bus) {
     reply.send(TrayStarted{icon, notice});
     return;

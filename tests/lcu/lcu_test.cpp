@@ -305,6 +305,28 @@ TEST(LcuClient, JsonGetNeedsOneJsonValue) {
   EXPECT_EQ(rig.client->get_json_value("/number"), nlohmann::json(42));
 }
 
+TEST(LcuClient, HostileJsonRepliesGiveNothingAndTheNextSaneOneIsRead) {
+  Rig rig;
+  const std::string record = R"({"gameId":7301234567,"queueId":2400},)";
+  std::string over_limit = R"({"games":[)";
+  while (over_limit.size() < lcu::kMaxJsonBody) over_limit += record;
+  over_limit += R"({"gameId":0}]})";
+  std::string under_limit = over_limit.substr(over_limit.size() - lcu::kMaxJsonBody / 2);
+  under_limit.replace(0, under_limit.find('{'), R"({"games":[)");
+  rig.api.server().serve("/over-limit", 200, over_limit);
+  rig.api.server().serve("/under-limit", 200, under_limit);
+  rig.api.server().serve("/deep", 200, std::string(100'000, '[') + std::string(100'000, ']'));
+  rig.api.server().serve("/torn", 200, under_limit.substr(0, under_limit.size() - 3));
+  rig.api.server().serve("/lol-gameflow/v1/phase", 200, R"("Lobby")");
+  for (const char* path : {"/over-limit", "/deep", "/torn"}) {
+    EXPECT_FALSE(rig.client->get_json_value(path)) << path;
+    EXPECT_EQ(rig.client->get_json_value("/lol-gameflow/v1/phase"), nlohmann::json("Lobby")) << "after " << path;
+  }
+  auto long_history = rig.client->get_json_value("/under-limit");
+  ASSERT_TRUE(long_history);
+  EXPECT_GT((*long_history)["games"].size(), 10'000u);
+}
+
 TEST(LcuClient, BadPathsSendNoRequest) {
   Rig rig;
   for (const char* path : {"lol-gameflow/v1/session", "/../x", "/a b", "/x\r\nX: y", ""}) {

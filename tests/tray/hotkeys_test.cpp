@@ -161,6 +161,92 @@ TEST_F(HotkeyPollerTest, SendsAfterTheWorkerHasGoneAreDroppedQuietly) {
   EXPECT_FALSE(send_to_worker(C::ToggleHudPin{}));
 }
 
+// Key changes handed out one at a time, then the end of the events. Before
+// handing out the next one it takes what the last one sent, numbered by the
+// change (0: the pass for the keys held at start).
+class FakeEvents final : public KeyEventSource {
+ public:
+  explicit FakeEvents(CommandReceiver& receiver) : receiver_(receiver) {}
+  KeySnapshot at_start;
+  std::deque<KeyChange> changes;
+  std::vector<std::string> sent;
+
+  KeySnapshot keys_at_start() override { return at_start; }
+  std::optional<KeyChange> next_change() override {
+    for (auto got = receiver_.try_recv(); got.has_value(); got = receiver_.try_recv()) {
+      sent.push_back(std::to_string(handed_) + ":" + describe(*got.value));
+    }
+    if (changes.empty()) return std::nullopt;
+    KeyChange next = changes.front();
+    changes.pop_front();
+    ++handed_;
+    return next;
+  }
+  void stop() override { changes.clear(); }
+
+ private:
+  CommandReceiver& receiver_;
+  int handed_ = 0;
+};
+
+TEST_F(HotkeyPollerTest, EventsFollowTheSameEdgeRules) {
+  using K = HotKey;
+  struct Case {
+    const char* what;
+    std::string_view held_at_start;
+    std::vector<KeyChange> changes;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {"nothing held, nothing changes", "", {}, {}},
+      {"Tab held across the start", "T", {{K::Tab, false}}, {"0:tab-on", "1:tab-off"}},
+      {"Alt held at start keeps Tab quiet", "A", {{K::Tab, true}, {K::Alt, false}}, {"2:tab-on"}},
+      {"PageUp held at start sends once",
+       "U",
+       {{K::PageUp, true}, {K::PageUp, false}, {K::PageUp, true}},
+       {"0:chat-own", "3:chat-own"}},
+      {"a repeated press of a held key is no new press",
+       "",
+       {{K::PageDown, true}, {K::PageDown, true}, {K::PageDown, false}},
+       {"1:chat-enemy"}},
+      {"Alt+Z pins, Home pins",
+       "",
+       {{K::Alt, true}, {K::Z, true}, {K::Z, false}, {K::Alt, false}, {K::Home, true}, {K::Home, false}},
+       {"2:pin", "5:pin"}},
+      {"Alt while Tab is held",
+       "",
+       {{K::Tab, true}, {K::Alt, true}, {K::Alt, false}, {K::Tab, false}},
+       {"1:tab-on", "2:tab-off", "3:tab-on", "4:tab-off"}},
+      {"a release never seen pressed", "", {{K::Tab, false}, {K::Home, false}}, {}},
+  };
+  for (const auto& c : cases) {
+    FakeEvents events(receiver_);
+    events.at_start = keys(c.held_at_start);
+    events.changes.assign(c.changes.begin(), c.changes.end());
+    run_hotkey_events(reader_, events, clock_);
+    EXPECT_EQ(events.sent, c.sent) << c.what;
+  }
+}
+
+TEST_F(HotkeyPollerTest, EachLeftPressEventIsRecordedAndAButtonHeldAtStartIsNot) {
+  FakeEvents events(receiver_);
+  events.at_start = keys("L");
+  run_hotkey_events(reader_, events, clock_);
+  EXPECT_FALSE(last_left_click().has_value());
+  EXPECT_EQ(reader_.cursor_reads, 0);
+
+  // Presses only (no releases come): each is a click of its own, read where
+  // the cursor is then.
+  events.changes = {{HotKey::LeftButton, true}, {HotKey::LeftButton, true}};
+  reader_.cursor = ScreenPoint{-5, 900};
+  run_hotkey_events(reader_, events, clock_);
+  EXPECT_EQ(reader_.cursor_reads, 2);
+  ASSERT_TRUE(last_left_click().has_value());
+  EXPECT_EQ(last_left_click()->x, -5);
+  EXPECT_EQ(last_left_click()->y, 900);
+  EXPECT_TRUE(events.sent.empty());  // presses send no command
+}
+
 TEST(HotkeyLoop, SleepsTheFixedPeriodBetweenPasses) {
   // The loop never returns; run it on a manual clock for a bounded number of
   // passes by ending the test process's thread through an exception.

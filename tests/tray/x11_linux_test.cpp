@@ -1,5 +1,7 @@
-// The hotkey poller on a real X server: keys pressed and the pointer clicked
-// through XTest reach the worker's channel and last_left_click.
+// The hotkeys on a real X server: keys pressed and the pointer clicked
+// through XTest reach the worker's channel and last_left_click, through the
+// raw key events and through the poller that stands in where the server has
+// no XInput 2.
 
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool) would break its templates.
@@ -8,11 +10,14 @@
 #include <X11/keysym.h>
 #include <glib.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "tray/gtk_thread_linux.h"
 #include "tray/hotkeys.h"
+#include "tray/key_state_linux.h"
 #include "tray/tray.h"
 
 namespace tray {
@@ -29,6 +34,7 @@ class XInput {
     if (display_) XCloseDisplay(display_);
   }
   explicit operator bool() const { return display_ != nullptr; }
+  Display* display() const { return display_; }
 
   void key(KeySym sym, bool down) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, CurrentTime);
@@ -38,9 +44,14 @@ class XInput {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     XSync(display_, False);
   }
-  void left_button(bool down) {
-    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+  void left_button(bool down) { button(1, down); }
+  void button(unsigned int number, bool down) {
+    XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
     XSync(display_, False);
+  }
+  void tap(KeySym sym) {
+    key(sym, true);
+    key(sym, false);
   }
 
  private:
@@ -128,6 +139,173 @@ TEST_F(X11HotkeysTest, ALeftPressIsRecordedWithItsScreenPosition) {
   input_.left_button(false);
   EXPECT_EQ(last_left_click()->y, 1070);
   EXPECT_EQ(next(100ms), "");  // presses send no command
+}
+
+// One reader of the platform's, run on a thread of the test's own from
+// setUp to tearDown: on its events when it has them, otherwise polling until
+// told to stop.
+class X11ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(input_) << "no X display";
+    auto [tx, rx] = command_channel();
+    receiver_ = std::move(rx);
+    tray_shared()->with([&](TrayShared& shared) { shared.sender = std::move(tx); });
+  }
+  void TearDown() override {
+    if (reader_ && reader_->events()) reader_->events()->stop();
+    stop_polling_ = true;
+    if (thread_.joinable()) thread_.join();
+    tray_shared()->with([](TrayShared& shared) { shared.sender.reset(); });
+    // Nothing stays held for the next test.
+    for (KeySym sym : {XK_Tab, XK_Alt_L, XK_z, XK_Home, XK_Prior, XK_Next}) input_.key(sym, false);
+  }
+
+  void start(bool pretend_no_xinput2) {
+    auto opened = open_x11_key_state_reader(pretend_no_xinput2);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    reader_ = std::move(opened.value());
+    if (KeyEventSource* events = reader_->events()) {
+      thread_ = std::thread([this, events] { run_hotkey_events(*reader_, *events, base::system_clock()); });
+      return;
+    }
+    thread_ = std::thread([this] {
+      StoppableSleeper sleeper(stop_polling_);
+      try {
+        run_hotkey_poller(*reader_, base::system_clock(), sleeper);
+      } catch (const StoppableSleeper::Stopped&) {
+      }
+    });
+  }
+
+  std::string next(std::chrono::milliseconds wait = 2s) {
+    auto got = receiver_.recv_timeout(wait);
+    return got.has_value() ? describe(*got.value) : "";
+  }
+
+  // Every edge, in order, as the worker sees them.
+  void expect_every_edge() {
+    input_.key(XK_Prior, true);
+    EXPECT_EQ(next(), "chat-own");
+    input_.key(XK_Prior, false);
+    input_.key(XK_Next, true);
+    EXPECT_EQ(next(), "chat-enemy");
+    input_.key(XK_Next, false);
+
+    input_.key(XK_Tab, true);
+    EXPECT_EQ(next(), "tab-on");
+    input_.key(XK_Alt_L, true);
+    EXPECT_EQ(next(), "tab-off");
+    input_.key(XK_z, true);
+    EXPECT_EQ(next(), "ToggleHudPin");
+    input_.key(XK_z, false);
+    input_.key(XK_Alt_L, false);
+    EXPECT_EQ(next(), "tab-on");
+    input_.key(XK_Tab, false);
+    EXPECT_EQ(next(), "tab-off");
+    input_.key(XK_Home, true);
+    EXPECT_EQ(next(), "ToggleHudPin");
+    input_.key(XK_Home, false);
+
+    input_.move_to(321, 654);
+    input_.left_button(true);
+    ASSERT_TRUE(eventually([] { return last_left_click() && last_left_click()->x == 321; }, 2s));
+    input_.left_button(false);
+    EXPECT_EQ(last_left_click()->y, 654);
+    EXPECT_EQ(next(100ms), "");
+  }
+
+  class StoppableSleeper final : public base::Sleeper {
+   public:
+    struct Stopped {};
+    explicit StoppableSleeper(const std::atomic<bool>& stop) : stop_(stop) {}
+    void sleep_for(base::Millis duration) override {
+      if (stop_) throw Stopped{};
+      std::this_thread::sleep_for(duration);
+    }
+
+   private:
+    const std::atomic<bool>& stop_;
+  };
+
+  XInput input_;
+  CommandReceiver receiver_;
+  std::unique_ptr<KeyStateReader> reader_;
+  std::atomic<bool> stop_polling_{false};
+  std::thread thread_;
+};
+
+TEST_F(X11ReaderTest, RawEventsGiveEveryEdge) {
+  start(false);
+  ASSERT_NE(reader_->events(), nullptr) << "Xvfb has XInput 2: the reader follows its events";
+  EXPECT_FALSE(reader_->notice().has_value());
+  expect_every_edge();
+}
+
+TEST_F(X11ReaderTest, ATabHeldAcrossTheStartIsSeen) {
+  input_.key(XK_Tab, true);
+  start(false);
+  EXPECT_EQ(next(), "tab-on");
+  input_.key(XK_Tab, false);
+  EXPECT_EQ(next(), "tab-off");
+  EXPECT_EQ(next(150ms), "");
+}
+
+TEST_F(X11ReaderTest, OtherKeysAndButtonsSendNothingAndRecordNoClick) {
+  start(false);
+  input_.move_to(700, 10);
+  input_.left_button(true);
+  ASSERT_TRUE(eventually([] { return last_left_click() && last_left_click()->x == 700; }, 2s));
+  input_.left_button(false);
+  const auto first = *last_left_click();
+
+  input_.tap(XK_a);
+  input_.tap(XK_Shift_L);
+  input_.tap(XK_Return);
+  input_.move_to(20, 30);
+  for (unsigned int button : {2u, 3u, 4u, 5u}) {
+    input_.button(button, true);
+    input_.button(button, false);
+  }
+  input_.tap(XK_Next);  // a key that counts, after the rest: all of it was read
+  EXPECT_EQ(next(), "chat-enemy");
+  EXPECT_EQ(last_left_click()->x, first.x);
+  EXPECT_EQ(last_left_click()->time, first.time);
+}
+
+TEST_F(X11ReaderTest, ALeftHandedPointerClicksWithItsPrimaryButton) {
+  start(false);
+  unsigned char map[32];
+  const int count = XGetPointerMapping(input_.display(), map, 32);
+  ASSERT_GE(count, 3);
+  std::swap(map[0], map[2]);  // physical button 3 is now button 1
+  ASSERT_EQ(XSetPointerMapping(input_.display(), map, count), MappingSuccess);
+  XSync(input_.display(), False);
+
+  input_.move_to(333, 444);
+  input_.button(3, true);
+  input_.button(3, false);
+  ASSERT_TRUE(eventually([] { return last_left_click() && last_left_click()->x == 333; }, 2s));
+  EXPECT_EQ(last_left_click()->y, 444);
+
+  input_.move_to(111, 222);
+  input_.button(1, true);  // the physical left button: the secondary one now
+  input_.button(1, false);
+  input_.tap(XK_Next);  // read after the press
+  EXPECT_EQ(next(), "chat-enemy");
+  EXPECT_EQ(last_left_click()->x, 333);
+}
+
+TEST_F(X11ReaderTest, WithoutXInput2TheReaderPollsAndSaysSo) {
+  input_.key(XK_Tab, true);
+  start(true);
+  EXPECT_EQ(reader_->events(), nullptr);
+  ASSERT_TRUE(reader_->notice().has_value());
+  EXPECT_EQ(*reader_->notice(), "X 服务器不支持 XInput 2，热键改为每 25 毫秒轮询一次");
+  EXPECT_EQ(next(), "tab-on");  // held across the start here too
+  input_.key(XK_Tab, false);
+  EXPECT_EQ(next(), "tab-off");
+  expect_every_edge();
 }
 
 TEST(TrayWithoutSessionBus, StartsWithoutTheIconAndKeepsTheHotkeys) {
