@@ -642,7 +642,10 @@ bool RunningProgram::choose_tray_item(const std::string& label, std::chrono::mil
 }
 
 std::optional<int> RunningProgram::quit_through_tray(std::chrono::milliseconds limit) {
-  if (!running() || !choose_tray_item(kQuitLabel, limit)) return wait_exit(0ms);
+  if (!running()) return wait_exit(0ms);
+  // The program may end before it answers the click (more so on a busy
+  // machine), so an unanswered click still counts: its ending is what tells.
+  choose_tray_item(kQuitLabel, limit);
   return wait_exit(limit);
 }
 
