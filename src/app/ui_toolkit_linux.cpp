@@ -247,6 +247,7 @@ class GtkUi final : public UiToolkit, public UiWindows {
     if (!hud_view_) return;
     gtk_widget_destroy(GTK_WIDGET(hud_view_));
     hud_view_ = nullptr;
+    release_context_when_unused();
   }
   double hud_scale_factor() override {
     GdkWindow* gdk_window = gtk_widget_get_window(hud_window_);
@@ -354,8 +355,17 @@ class GtkUi final : public UiToolkit, public UiWindows {
     if (self->main_view_ && !gtk_widget_get_visible(self->main_window_)) {
       gtk_widget_destroy(GTK_WIDGET(self->main_view_));
       self->main_view_ = nullptr;
+      self->release_context_when_unused();
     }
     return G_SOURCE_REMOVE;
+  }
+
+  // With no page left, the context goes too, and with it the network process;
+  // the next view makes it again over the same data folder.
+  void release_context_when_unused() {
+    if (main_view_ || hud_view_ || !context_) return;
+    g_object_unref(context_);
+    context_ = nullptr;
   }
 
   // Without a window manager, keep-above means nothing: a game that raises

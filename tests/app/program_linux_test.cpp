@@ -188,9 +188,9 @@ class XServer {
   Display* display_;
 };
 
-// The web processes among a process's descendants (WebKitGTK names them
-// WebKitWebProcess; the kernel keeps 15 characters of a name).
-std::vector<pid_t> web_processes(pid_t ancestor) {
+// The processes among a process's descendants whose name begins with
+// `prefix` (the kernel keeps 15 characters of a name).
+std::vector<pid_t> descendants_named(pid_t ancestor, const std::string& prefix) {
   std::vector<pid_t> found;
   std::vector<pid_t> frontier{ancestor};
   while (!frontier.empty()) {
@@ -202,12 +202,14 @@ std::vector<pid_t> web_processes(pid_t ancestor) {
       for (pid_t child; children >> child;) {
         frontier.push_back(child);
         std::string name = program::read_text("/proc/" + std::to_string(child) + "/comm");
-        if (name.rfind("WebKitWebProces", 0) == 0) found.push_back(child);
+        if (name.rfind(prefix, 0) == 0) found.push_back(child);
       }
     }
   }
   return found;
 }
+
+std::vector<pid_t> web_processes(pid_t program) { return descendants_named(program, "WebKitWebProces"); }
 
 // The captured ranked game with the player's own champion named as the
 // Chinese client names it: the capture comes from an English client, and the
@@ -489,6 +491,8 @@ TEST(Program, WebPagesLiveOnlyWhileTheirWindowsCanBeSeen) {
   ASSERT_TRUE(wait_until([&] { return web_processes(vorlink->pid()).empty(); }, 60s))
       << "the hidden main window kept its web process";
   EXPECT_GE(Clock::now() - hidden_at, 25s) << "a window closed a moment ago keeps its page for a quick reopen";
+  EXPECT_TRUE(wait_until([&] { return descendants_named(vorlink->pid(), "WebKit").empty(); }, 5s))
+      << "with no page left, no WebKit helper process is left either";
 
   // In game: the HUD's page is made when Tab first shows it, and goes with the game.
   game.bring_to_front();
