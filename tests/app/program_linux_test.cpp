@@ -21,9 +21,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/window_facts.h"
+#include "guided_game.h"
 #include "platform/single_instance.h"
 #include "platform/socket.h"
 
@@ -210,19 +209,6 @@ std::vector<pid_t> descendants_named(pid_t ancestor, const std::string& prefix) 
 }
 
 std::vector<pid_t> web_processes(pid_t program) { return descendants_named(program, "WebKitWebProces"); }
-
-// The captured ranked game with the player's own champion named as the
-// Chinese client names it: the capture comes from an English client, and the
-// sample data knows champions by their Chinese names, so only then does the
-// game have a build guide for the HUD.
-std::string game_with_a_guide() {
-  auto game = nlohmann::json::parse(fakes::real_live_client_reply("allgamedata-ranked.json"));
-  const std::string self = game.at("activePlayer").at("summonerName");
-  for (auto& player : game.at("allPlayers")) {
-    if (player.at("summonerName") == self) player["championName"] = "黑暗之女";
-  }
-  return game.dump();
-}
 
 // A full-screen game window in front, as the game is while it is played.
 struct GameWindow {
@@ -444,7 +430,7 @@ TEST(Program, TheHudShownOnTabStaysAboveAGameThatRaisesItself) {
   // The main window shows itself once after the start; the player then goes back to the game.
   ASSERT_TRUE(wait_until([&] { return x.viewable(main_window); }, 20s));
   game.bring_to_front();
-  scene.start_game(game_with_a_guide());
+  scene.start_game(program::game_with_a_guide());
   ASSERT_TRUE(vorlink->wait_log("[对局开始] 模式=")) << vorlink->log_text();
 
   x.tab(true);
@@ -496,7 +482,7 @@ TEST(Program, WebPagesLiveOnlyWhileTheirWindowsCanBeSeen) {
 
   // In game: the HUD's page is made when Tab first shows it, and goes with the game.
   game.bring_to_front();
-  scene.start_game(game_with_a_guide());
+  scene.start_game(program::game_with_a_guide());
   ASSERT_TRUE(vorlink->wait_log("[对局开始] 模式=")) << vorlink->log_text();
   EXPECT_TRUE(web_processes(vorlink->pid()).empty()) << "no page before the HUD is shown";
   x.tab(true);
