@@ -175,7 +175,6 @@ class GtkUi final : public UiToolkit, public UiWindows {
     gtk_window_set_title(hud, kHudWindowTitle);
     gtk_window_set_default_size(hud, kHudWindowWidth, kHudWindowHeight);
     gtk_window_set_decorated(hud, FALSE);
-    gtk_window_set_keep_above(hud, TRUE);
     gtk_window_set_skip_taskbar_hint(hud, TRUE);
     gtk_window_set_skip_pager_hint(hud, TRUE);
     gtk_window_set_accept_focus(hud, FALSE);
