@@ -131,7 +131,8 @@ CHAMPIONS = [
 # Champions always present in the shipped sample.
 SAMPLE_FAVOURITES = {1, 11, 21, 22, 25, 54, 64, 67, 81, 84, 86, 99, 103, 122, 157, 222, 238, 266, 412, 875}
 
-# Descriptions by theme; {n} and {m} take numbers.
+# The effects of the extra augments of the full-size set, by theme; {n} and {m}
+# take numbers.
 THEMES = {
     "crit": ["你的技能可以暴击，暴击时额外造成{n}%伤害。", "获得{n}%暴击几率，暴击会使目标易损{m}秒。",
              "暴击伤害提高{n}%，对易损的敌人效果翻倍。"],
@@ -148,43 +149,89 @@ THEMES = {
                 "技能命中敌人时召唤一道落雷，造成{n}点魔法伤害。"],
 }
 
-# Hand-picked augments: name, tier, theme, aliases.
+# Hand-picked augments: name, tier, theme, aliases, description. Each has a
+# description of its own, as the game's augments do; {n} and {m} take numbers.
 CURATED = [
-    ("疾风骤雨", "prismatic", "attack_speed", ["疾风暴雨"]), ("珠光护手", "prismatic", "crit", []),
-    ("歌利亚巨人", "prismatic", "tank", ["歌利亚"]), ("尤里卡", "prismatic", "haste", ["Eureka"]),
-    ("踢踏舞", "prismatic", "attack_speed", []), ("灵魂虹吸", "prismatic", "sustain", []),
-    ("无尽回响", "prismatic", "haste", []), ("星界裂变", "prismatic", "utility", []),
-    ("天降陨星", "prismatic", "utility", ["陨星"]), ("千刃风暴", "prismatic", "crit", []),
-    ("不灭壁垒", "prismatic", "tank", []), ("时空折叠", "prismatic", "haste", []),
-    ("神圣审判", "prismatic", "utility", []), ("熔火之心", "prismatic", "tank", ["熔火心脏"]),
-    ("虚空契约", "prismatic", "sustain", []), ("雷霆万钧", "prismatic", "utility", []),
-    ("龙魂觉醒", "prismatic", "tank", []), ("镜像分身", "prismatic", "utility", []),
-    ("永恒冬夜", "prismatic", "haste", []), ("烈阳圣歌", "prismatic", "sustain", []),
-    ("狂风骤雨", "gold", "attack_speed", []), ("坦克引擎", "gold", "tank", []),
-    ("法力流转", "gold", "haste", ["法力涌流"]), ("连锁闪电", "gold", "utility", []),
-    ("闪电打击", "gold", "attack_speed", []), ("巨人杀手", "gold", "crit", []),
-    ("面包与黄油", "gold", "haste", ["面包黄油"]), ("循环往复", "gold", "haste", []),
-    ("易损标记", "gold", "crit", []), ("双刀流派", "gold", "attack_speed", ["双刀"]),
-    ("护盾猛击", "gold", "sustain", []), ("吸血獠牙", "gold", "sustain", []),
-    ("治疗波纹", "gold", "sustain", []), ("钢铁意志", "gold", "tank", []),
-    ("深渊凝视", "gold", "utility", []), ("烈焰冲刺", "gold", "utility", []),
-    ("寒霜新星", "gold", "utility", []), ("回旋飞刃", "gold", "attack_speed", []),
-    ("蓄力重击", "gold", "crit", []), ("猎手本能", "gold", "utility", []),
-    ("破甲之刃", "gold", "crit", []), ("魔力涌动", "gold", "haste", []),
-    ("致命节奏", "gold", "attack_speed", []), ("以血还血", "gold", "sustain", []),
-    ("坚如磐石", "gold", "tank", []), ("秘术弹幕", "gold", "utility", []),
-    ("荆棘之甲", "gold", "tank", ["荆棘甲"]), ("珠光宝气", "silver", "crit", []),
-    ("冷却专家", "silver", "haste", []), ("生命之泉", "silver", "sustain", []),
-    ("护甲强化", "silver", "tank", []), ("攻速提升", "silver", "attack_speed", []),
-    ("小型护盾", "silver", "sustain", []), ("急速冷却", "silver", "haste", []),
-    ("力量灌注", "silver", "crit", []), ("法术灌注", "silver", "haste", []),
-    ("快速治疗", "silver", "sustain", []), ("刺客之道", "silver", "crit", []),
-    ("坚韧不拔", "silver", "tank", []), ("逃跑专家", "silver", "utility", []),
-    ("第一滴血", "silver", "utility", []), ("炼金药剂", "silver", "sustain", []),
-    ("精准打击", "silver", "crit", []), ("雪球滚滚", "silver", "utility", ["雪球"]),
-    ("狂暴药水", "silver", "attack_speed", []), ("魔法飞弹", "silver", "utility", []),
-    ("月光祝福", "silver", "sustain", []), ("迅捷步伐", "silver", "utility", []),
+    ("疾风骤雨", "prismatic", "attack_speed", ["疾风暴雨"],
+     "你的普攻会掀起一阵疾风，对身后的敌人造成{n}点魔法伤害，同时获得{m}%移动速度。"),
+    ("珠光护手", "prismatic", "crit", [], "你的技能可以暴击，技能暴击时额外造成{n}%伤害，持续{m}秒内法术强度提高。"),
+    ("歌利亚巨人", "prismatic", "tank", ["歌利亚"], "体型变得巨大，获得{n}%最大生命值和{m}%适应之力。"),
+    ("尤里卡", "prismatic", "haste", ["Eureka"], "获得相当于你{n}%法术强度的技能极速。"),
+    ("踢踏舞", "prismatic", "attack_speed", [],
+     "普攻命中后获得{n}%攻击速度，持续{m}秒，移动时每走一步都会刷新持续时间。"),
+    ("灵魂虹吸", "prismatic", "sustain", [], "你的伤害会吸取敌方英雄的灵魂，按伤害的{n}%为你提供治疗，最多储存{m}层灵魂。"),
+    ("无尽回响", "prismatic", "haste", [], "技能命中敌人后会在{m}秒后再次回响，造成{n}%初始伤害，回响不会触发冷却。"),
+    ("星界裂变", "prismatic", "utility", [], "每当你施放终极技能时，在原地撕开一道星界裂隙，{m}秒后爆炸造成{n}点魔法伤害。"),
+    ("天降陨星", "prismatic", "utility", ["陨星"], "对敌方英雄造成伤害时召唤陨石坠落，造成{n}点适应性伤害，每{m}秒最多触发一次。"),
+    ("千刃风暴", "prismatic", "crit", [], "每次暴击都会射出一圈飞刃，对周围敌人造成{n}%攻击力的物理伤害。"),
+    ("不灭壁垒", "prismatic", "tank", [], "获得{n}点护甲，生命值低于三成时获得的护甲翻倍，持续{m}秒。"),
+    ("时空折叠", "prismatic", "haste", [], "施放终极技能后，你的基础技能立即刷新，该效果有{n}秒的冷却时间。"),
+    ("神圣审判", "prismatic", "utility", [], "你对生命比例低于{m}%的敌人造成的伤害提高{n}%，并在其头顶降下圣光。"),
+    ("熔火之心", "prismatic", "tank", ["熔火心脏"], "你的身体燃起熔岩，每秒对附近敌人造成相当于你{m}%最大生命值的魔法伤害。"),
+    ("虚空契约", "prismatic", "sustain", [], "与虚空订立契约：失去{m}%当前生命，换取下一次技能附带{n}%全能吸血。"),
+    ("雷霆万钧", "prismatic", "utility", [], "每第三次攻击或技能命中同一目标时降下雷霆，造成{n}点魔法伤害并使其减速{m}%。"),
+    ("龙魂觉醒", "prismatic", "tank", [], "每击杀一条元素龙，永久获得{n}点护甲和魔法抗性，并获得对应龙魂的效果。"),
+    ("镜像分身", "prismatic", "utility", [], "受到致命伤害时隐身并留下一个镜像，镜像持续{m}秒，继承你{n}%的伤害。"),
+    ("永恒冬夜", "prismatic", "haste", [], "你的技能会使敌人冻结{m}秒，每冻结一名英雄获得{n}点技能极速。"),
+    ("烈阳圣歌", "prismatic", "sustain", [], "吟唱圣歌，使周围友军在{m}秒内获得{n}点治疗，并灼烧附近敌人。"),
+    ("狂风骤雨", "gold", "attack_speed", [], "攻击速度可以突破上限，超出上限的每{m}%攻击速度转化为{n}点攻击力。"),
+    ("坦克引擎", "gold", "tank", [], "参与击杀英雄后永久获得{n}点额外最大生命，最多叠加{m}层，体型随之变大。"),
+    ("法力流转", "gold", "haste", ["法力涌流"], "每消耗{n}点法力值，获得{m}点技能极速，持续到脱离战斗。"),
+    ("连锁闪电", "gold", "utility", [], "技能命中后放出一道闪电，在最多{m}名敌人之间弹跳，每次造成{n}点魔法伤害。"),
+    ("闪电打击", "gold", "attack_speed", [], "每第{m}次普攻召唤一道闪电劈向目标，造成{n}点魔法伤害。"),
+    ("巨人杀手", "gold", "crit", [], "对体型比你更大的敌人造成的伤害提高{n}%，对其暴击时额外提高{m}%。"),
+    ("面包与黄油", "gold", "haste", ["面包黄油"], "你的第一个技能获得{n}点技能极速，且法力消耗降低{m}%。"),
+    ("循环往复", "gold", "haste", [], "每次技能命中英雄时，返还该技能{m}%的剩余冷却时间，对小兵减半。"),
+    ("易损标记", "gold", "crit", [], "你的技能会给敌人打上标记，引爆标记时造成{n}点伤害并使目标受到的伤害提高{m}%。"),
+    ("双刀流派", "gold", "attack_speed", ["双刀"], "你的每次普攻都会额外打出一次{n}%伤害的副手攻击，并触发攻击特效。"),
+    ("护盾猛击", "gold", "sustain", [], "获得护盾时，你的下一次攻击会将护盾值的{n}%作为额外伤害打出。"),
+    ("吸血獠牙", "gold", "sustain", [], "对流血的敌人造成伤害时获得{n}%生命偷取，每次撕咬使其流血{m}秒。"),
+    ("治疗波纹", "gold", "sustain", [], "你施放的治疗效果会向外扩散成波纹，为附近友军提供其{n}%的治疗量。"),
+    ("钢铁意志", "gold", "tank", [], "受到的控制效果持续时间缩短{n}%，每次被控制后获得{m}点护甲。"),
+    ("深渊凝视", "gold", "utility", [], "被你注视的敌人魔法抗性降低{n}%，注视超过{m}秒后显形。"),
+    ("烈焰冲刺", "gold", "utility", [], "你的位移技能会在路径上留下火焰，持续{m}秒，每秒造成{n}点魔法伤害。"),
+    ("寒霜新星", "gold", "utility", [], "施放技能时在脚下炸开一圈寒霜，使附近敌人减速{n}%并冻结{m}秒。"),
+    ("回旋飞刃", "gold", "attack_speed", [], "普攻会掷出一把回旋的飞刃，飞刃返回时对沿途敌人造成{n}点物理伤害。"),
+    ("蓄力重击", "gold", "crit", [], "站定{m}秒后蓄满力量，下一次攻击必定暴击并额外造成{n}点伤害。"),
+    ("猎手本能", "gold", "utility", [], "处于草丛中时获得{n}%移动速度，离开草丛后{m}秒内召唤师技能冷却缩短。"),
+    ("破甲之刃", "gold", "crit", [], "你的物理伤害会削减目标{n}%护甲，暴击时削减效果翻倍。"),
+    ("魔力涌动", "gold", "haste", [], "每次施放技能后，下一次攻击额外造成{n}点魔法伤害并减少其他技能{m}%冷却。"),
+    ("致命节奏", "gold", "attack_speed", [], "普攻英雄后攻击速度提高{n}%，持续{m}秒，满层时射程提高。"),
+    ("以血还血", "gold", "sustain", [], "受到英雄伤害后，你的下一次攻击为你回复所受伤害的{n}%作为治疗。"),
+    ("坚如磐石", "gold", "tank", [], "站立不动时每秒获得{m}点护甲，最多叠加到{n}点，移动后逐渐消散。"),
+    ("秘术弹幕", "gold", "utility", [], "每施放{m}次技能，向周围发射一轮秘术弹幕，每发造成{n}点魔法伤害。"),
+    ("荆棘之甲", "gold", "tank", ["荆棘甲"], "获得{n}点护甲，受到攻击时将所受伤害的{m}%反弹给攻击者。"),
+    ("珠光宝气", "silver", "crit", [], "每次击杀获得{m}枚宝石，每枚宝石提供{n}点适应之力。"),
+    ("冷却专家", "silver", "haste", [], "获得{n}点技能极速，技能处于冷却中时移动速度提高{m}%。"),
+    ("生命之泉", "silver", "sustain", [], "召唤一眼生命之泉，{m}秒内为范围内的友军提供共{n}点治疗。"),
+    ("护甲强化", "silver", "tank", [], "你从装备中获得的护甲提高{n}%，额外护甲提供少量韧性。"),
+    ("攻速提升", "silver", "attack_speed", [], "立即获得{n}%攻击速度，此后每升一级再获得{m}%。"),
+    ("小型护盾", "silver", "sustain", [], "复活和回城后获得一层{n}点的护盾，持续{m}秒，被击破时使周围敌人减速。"),
+    ("急速冷却", "silver", "haste", [], "击杀小兵时减少所有技能{m}%的剩余冷却，击杀英雄时效果提高{n}%。"),
+    ("力量灌注", "silver", "crit", [], "获得{n}%暴击几率，每次暴击使你的攻击力提高{m}点，持续数秒。"),
+    ("法术灌注", "silver", "haste", [], "每{m}秒为你的下一个技能灌注法术能量，使其伤害提高{n}%并立即结束冷却。"),
+    ("快速治疗", "silver", "sustain", [], "你受到的治疗效果提高{n}%，脱离战斗{m}秒后开始快速恢复。"),
+    ("刺客之道", "silver", "crit", [], "从背后攻击敌人时必定暴击，脱离视野后{m}秒内获得{n}%移动速度。"),
+    ("坚韧不拔", "silver", "tank", [], "生命值低于一半时获得{n}%韧性和{m}%伤害减免。"),
+    ("逃跑专家", "silver", "utility", [], "受到英雄伤害时获得{n}%移动速度，在{m}秒内逐渐衰减，可以穿过单位。"),
+    ("第一滴血", "silver", "utility", [], "本局第一次参与击杀英雄时获得{n}金币，之后每次参与击杀额外获得{m}金币。"),
+    ("炼金药剂", "silver", "sustain", [], "每{m}秒炼成一瓶药剂，饮用后获得可吸收{n}点伤害的护盾和少量移动速度。"),
+    ("精准打击", "silver", "crit", [], "对{m}百码外的敌人造成的伤害提高{n}%，距离越远暴击伤害越高。"),
+    ("雪球滚滚", "silver", "utility", ["雪球"], "获得一个可以投掷的雪球，命中后可冲向目标并造成{n}点真实伤害。"),
+    ("狂暴药水", "silver", "attack_speed", [], "饮下药水后{m}秒内攻击速度提高{n}%，体型略微变大。"),
+    ("魔法飞弹", "silver", "utility", [], "技能命中时向目标发射{m}枚追踪飞弹，每枚造成{n}点魔法伤害。"),
+    ("月光祝福", "silver", "sustain", [], "夜晚时你的技能为友军提供{n}点治疗，月光下每{m}秒净化一次减益。"),
+    ("迅捷步伐", "silver", "utility", [], "每移动一段距离积攒一层步伐，满{m}层时位移技能的冷却时间减少{n}%。"),
 ]
+
+# What sets the effect of an extra augment off, and what follows it: with the
+# theme's effect they make each extra augment's description its own.
+TRIGGERS = ["参与击杀英雄后", "脱离战斗时", "施放终极技能后", "对英雄造成伤害时", "身处草丛中时", "击杀小兵后",
+            "复活之后", "身边没有友军时", "被敌方英雄控制后", "站在防御塔附近时", "受到致命一击时",
+            "每过一分钟"]
+FOLLOW_UPS = ["该效果最多叠加三次", "对小兵效果减半", "在大龙坑附近效果翻倍", "持续到下一次阵亡",
+              "离开战斗后逐渐消退", "队友也能获得一半效果", "效果在夜晚增强", "被击杀时失去全部层数",
+              "对野怪同样有效", "升到十一级后再提高一档"]
 
 # Word parts for the extra augments of the full-size set.
 PREFIXES = ["星光", "烈焰", "寒冰", "暗影", "雷鸣", "狂野", "神秘", "远古", "钢铁", "翡翠", "赤红", "苍穹",
@@ -206,6 +253,19 @@ def grade_of(score):
     return "D"
 
 
+def cjk_only(text):
+    return "".join(c for c in text if "\u4e00" <= c <= "\u9fff")
+
+
+def extra_description(desc_rng, effect, taken):
+    """The theme's effect with a trigger before it and a follow-up after it,
+    unlike every description taken so far (numbers aside)."""
+    while True:
+        text = desc_rng.choice(TRIGGERS) + "，" + effect.rstrip("。") + "，" + desc_rng.choice(FOLLOW_UPS) + "。"
+        if cjk_only(text) not in taken:
+            return text
+
+
 def make_augments(rng, count):
     augments = list(CURATED)
     names = {a[0] for a in augments}
@@ -219,12 +279,20 @@ def make_augments(rng, count):
         if name in names:
             continue
         names.add(name)
-        augments.append((name, rng.choice(TIERS), rng.choice(themes), []))
+        augments.append((name, rng.choice(TIERS), rng.choice(themes), [], None))
+    # The extra augments' descriptions draw from a generator of their own, so
+    # that the figures drawn from rng stay the same whatever they say.
+    desc_rng = random.Random(SEED + 1)
+    taken = {cjk_only(a[4]) for a in CURATED}
     result = []
-    for index, (name, tier, theme, aliases) in enumerate(augments[:count]):
-        desc = rng.choice(THEMES[theme]).format(n=rng.randint(5, 60), m=rng.randint(2, 12))
+    for index, (name, tier, theme, aliases, own) in enumerate(augments[:count]):
+        # Drawn for every augment, so that the statistics drawn after stay put.
+        effect = rng.choice(THEMES[theme])
+        n, m = rng.randint(5, 60), rng.randint(2, 12)
+        template = own if own is not None else extra_description(desc_rng, effect, taken)
+        taken.add(cjk_only(template))
         result.append({"id": 1000 + index * 7, "name": name, "tier": tier, "theme": theme,
-                       "aliases": aliases, "desc": desc})
+                       "aliases": aliases, "desc": template.format(n=n, m=m)})
     return result
 
 

@@ -3,7 +3,8 @@
 // program takes to ask for her. Prints the median and the worst beside the
 // target.
 //
-// usage: champ_select_bench [tries]   (inside an isolated network and an X server: see run.sh)
+// usage: champ_select_bench [tries]   (on an X server of its own: see run.sh; the harness
+// gives it a network of its own)
 
 #include <algorithm>
 #include <cstdio>

@@ -3,9 +3,9 @@
 # the bench of the fake client's session to the real program's swap request
 # arriving there, median and worst over 50 tries. Target: under 250 ms.
 #
-# usage: /work/isolate.sh bench/champ_select/run.sh [build-dir] [tries]
-# (the program binds the fixed panel port and the game's port: run it in a
-# network namespace of its own)
+# usage: bench/champ_select/run.sh [build-dir] [tries]
+# (the program binds the fixed panel port and the game's port; the benchmark
+# makes a network namespace of its own for them, see tests/app/program_harness.h)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}

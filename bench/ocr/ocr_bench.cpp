@@ -1,9 +1,10 @@
 // One augment-choice round as the worker runs it: four card rectangles
-// grabbed from the X screen, enhanced, read by OCR and matched, with the cards
-// drawn in windows at the 1080p four-card layout. Reports the median time
-// per card and per round, the process's CPU time beside the wall time. The
-// targets: a round under 35 ms on one core, and CPU time equal to wall time
-// (recognition never spreads over other cores, which the game needs):
+// grabbed from the X screen, enhanced, read by OCR in the titles' characters
+// and matched, with the cards drawn in windows at the 1080p four-card
+// layout. Reports the median time per card and per round, the process's CPU
+// time beside the wall time. The targets: a round under 35 ms on one core,
+// and CPU time equal to wall time (recognition never spreads over other
+// cores, which the game needs):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 2 build/release/bench/ocr/bench_ocr
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include "capture/capture.h"
 #include "matcher/database.h"
+#include "matcher/text_match.h"
 #include "ocr/card_render.h"
 #include "ocr/card_titles.h"
 #include "ocr/ocr.h"
@@ -46,6 +48,8 @@ Scene& scene() {
     }
     s->engine = std::move(engine.value());
     s->db = std::move(db.value());
+    // As the worker hands them over when a game starts.
+    s->engine->set_title_characters(matcher::title_characters(s->db));
     const auto titles = test_cards::titles_of(s->db);
     for (size_t slot = 0; slot < 4; ++slot) {
       const auto& rect = test_cards::kCardRects[slot];

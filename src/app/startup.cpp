@@ -26,6 +26,12 @@ base::Result<void> spawn_thread(const char* name, std::function<void()> body) {
   return base::ok();
 }
 
+// A user who started the program from a terminal reads its standard error,
+// not crash.log: the reason goes there and to helper.log as well.
+void tell_terminal(const base::FailureReport& failure) {
+  log_fatal_line(base_dir(), nullptr, "[错误] " + failure.message);
+}
+
 void delayed_first_show_thread(UiProxy ui) {
   std::this_thread::sleep_for(1200ms);
   ui.send(UiEvent::show_main_window_once());
@@ -73,12 +79,17 @@ int run_program() {
     }
     auto code = start_first_instance();
     if (code.ok()) return code.value();
-    // The program ends here: the failure is its crash record.
+    // The program ends here: the failure is its crash record, and the
+    // terminal it was started from is told why.
     const auto here = std::source_location::current();
-    base::report_failure(base::FailureReport{here.file_name(), here.line(), here.column(), code.error()});
+    const base::FailureReport failure{here.file_name(), here.line(), here.column(), code.error()};
+    base::report_failure(failure);
+    tell_terminal(failure);
     return kFatalExitCode;
   } catch (...) {
-    base::report_failure(base::describe_current_exception());
+    const base::FailureReport failure = base::describe_current_exception();
+    base::report_failure(failure);
+    tell_terminal(failure);
     return kFatalExitCode;
   }
 }

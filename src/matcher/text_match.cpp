@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "base/unicode.h"
 #include "matcher/database.h"
@@ -161,6 +162,24 @@ std::optional<float> desc_pair_score(std::size_t shared, std::size_t query_pairs
   return score;
 }
 
+std::string title_characters(const AugmentDatabase& db) {
+  std::set<char32_t> characters;
+  const auto add = [&](std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const char32_t c = base::next_scalar(text, pos);
+      if (!base::is_white_space(c)) characters.insert(c);
+    }
+  };
+  for (const auto& [id, meta] : db.augments) {
+    add(meta.name);
+    for (const auto& alias : meta.aliases) add(alias);
+  }
+  std::string out;
+  for (const char32_t c : characters) base::utf8_append(out, c);
+  return out;
+}
+
 std::optional<MatchedAugment> AugmentDatabase::match_ocr_text(std::string_view text, float threshold) const {
   const std::u32string q = normalize_text_u32(text);
   if (q.size() < 2) return std::nullopt;
@@ -196,10 +215,15 @@ std::optional<MatchedAugment> AugmentDatabase::match_desc_text(std::string_view 
   std::vector<uint64_t> query;
   bigrams_into(filtered, query);
   if (query.size() <= 2) return std::nullopt;
+  struct Scored {
+    const std::pair<const std::string, AugmentMeta>* entry;
+    float score;
+    std::size_t gap;  // difference of the pair counts
+  };
+  // Every augment past the gates: few, as the gates turn most away.
+  std::vector<Scored> scored;
   std::vector<uint64_t> desc;
-  const std::pair<const std::string, AugmentMeta>* best = nullptr;
-  float best_score = 0.0f;
-  std::size_t best_gap = 0;
+  const Scored* best = nullptr;
   for (const auto& entry : augments) {
     if (entry.second.desc.empty()) continue;
     cjk_only_into(entry.second.desc, filtered);
@@ -212,16 +236,25 @@ std::optional<MatchedAugment> AugmentDatabase::match_desc_text(std::string_view 
     const auto score = desc_pair_score(shared, query.size(), desc.size());
     if (!score) continue;
     const std::size_t gap = desc.size() > query.size() ? desc.size() - query.size() : query.size() - desc.size();
-    const bool replaces = !best || *score > best_score + kDescTieBand ||
-                          (std::abs(*score - best_score) <= kDescTieBand && gap < best_gap);
-    if (replaces) {
-      best = &entry;
-      best_score = *score;
-      best_gap = gap;
-    }
+    scored.push_back({&entry, *score, gap});
+  }
+  for (const Scored& s : scored) {
+    const bool replaces = !best || s.score > best->score + kDescTieBand ||
+                          (std::abs(s.score - best->score) <= kDescTieBand && s.gap < best->gap);
+    if (replaces) best = &s;
   }
   if (!best) return std::nullopt;
-  return MatchedAugment{best->first, best->second.name, best->second.tier, best_score};
+  // Descriptions that differ only in their numbers, or that the reading
+  // covers equally, cannot tell two augments apart: an augment of another
+  // name as close as the best (within the tie band, no further in size)
+  // makes the reading say nothing.
+  const std::string& name = best->entry->second.name;
+  for (const Scored& s : scored) {
+    if (s.entry->second.name != name && std::abs(s.score - best->score) <= kDescTieBand && s.gap <= best->gap) {
+      return std::nullopt;
+    }
+  }
+  return MatchedAugment{best->entry->first, name, best->entry->second.tier, best->score};
 }
 
 }  // namespace matcher

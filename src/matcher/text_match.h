@@ -12,6 +12,8 @@
 
 namespace matcher {
 
+class AugmentDatabase;
+
 // Keeps alphanumeric characters (Alphabetic, or category Nd/Nl/No) and the
 // ideographs U+4E00..U+9FFF, then lower-cases the kept text as a whole.
 std::string normalize_text(std::string_view text);
@@ -35,5 +37,9 @@ float title_candidate_score(std::u32string_view query, std::u32string_view candi
 // Description score from the shared pair count and both pair counts, or
 // nothing when one of the gates rejects it.
 std::optional<float> desc_pair_score(std::size_t shared, std::size_t query_pairs, std::size_t desc_pairs);
+
+// Every character the augments' names and aliases hold, each once in code
+// point order, white space left out: the alphabet card titles are drawn in.
+std::string title_characters(const AugmentDatabase& db);
 
 }  // namespace matcher

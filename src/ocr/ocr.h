@@ -37,6 +37,12 @@ class OcrEngine {
     static_cast<void>(accepted);
     return recognize(image);
   }
+
+  // The characters (UTF-8) that card titles are drawn in. Judged readings,
+  // which are how titles are read, then recognise these characters only;
+  // other readings (a card's description) recognise any. Empty: no limit.
+  // An engine that cannot limit what it recognises ignores the call.
+  virtual void set_title_characters(std::string characters) { static_cast<void>(characters); }
 };
 
 // The platform's recogniser for simplified Chinese, or the user-facing error

@@ -80,12 +80,21 @@ class TesseractOcr final : public OcrEngine {
   const std::string& lang() const override { return lang_; }
 
   base::Result<std::string> recognize(const capture::CapturedImage& image) override {
+    std::lock_guard lock(mutex_);
+    limit_characters_to("");
     return read(image, kLineInkHeights, [](std::string_view text) { return !text.empty(); });
   }
 
   base::Result<std::string> recognize_until(const capture::CapturedImage& image,
                                             const std::function<bool(std::string_view)>& accepted) override {
+    std::lock_guard lock(mutex_);
+    limit_characters_to(title_characters_);
     return read(image, kJudgedLineInkHeights, accepted);
+  }
+
+  void set_title_characters(std::string characters) override {
+    std::lock_guard lock(mutex_);
+    title_characters_ = std::move(characters);
   }
 
  private:
@@ -98,7 +107,6 @@ class TesseractOcr final : public OcrEngine {
         image.data.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
       return base::err("SetImage 失败: 图像为空或尺寸与数据长度不符");
     }
-    std::lock_guard lock(mutex_);
     use_one_thread();
     const GreyImage grey = recognition_grey(image);
     const auto line = single_line_ink(grey);
@@ -118,6 +126,15 @@ class TesseractOcr final : public OcrEngine {
     return first_text.value_or(std::string());
   }
 
+  // Tesseract takes the character list up afresh at every recognition, so
+  // the variable set now holds for the readings that follow; the empty list
+  // lifts the limit.
+  void limit_characters_to(const std::string& characters) {
+    if (characters == applied_characters_) return;
+    api_.SetVariable("tessedit_char_whitelist", characters.c_str());
+    applied_characters_ = characters;
+  }
+
   base::Result<std::string> read_as(const GreyImage& grey, tesseract::PageSegMode layout) {
     api_.SetPageSegMode(layout);
     api_.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
@@ -135,6 +152,8 @@ class TesseractOcr final : public OcrEngine {
   std::mutex mutex_;
   tesseract::TessBaseAPI api_;
   std::string lang_;
+  std::string title_characters_;
+  std::string applied_characters_;
 };
 
 }  // namespace

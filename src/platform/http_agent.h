@@ -83,6 +83,8 @@ struct HttpResponse {
   std::string body;
   bool truncated = false;  // body cut at the request's limit
   std::string error;       // what went wrong, when outcome is not Complete
+  // The peer's certificate (chain or name) failed the check: no answer was read.
+  bool certificate_refused = false;
 
   // An answer arrived complete with a status below 400.
   bool ok() const { return outcome == HttpOutcome::Complete && status > 0 && status < 400; }

@@ -327,6 +327,7 @@ HttpResponse HttpAgent::Impl::perform(Slot& slot, const HttpRequest& request) co
     response.error = "传输中断";
   } else {
     response.error = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+    response.certificate_refused = code == CURLE_PEER_FAILED_VERIFICATION;
   }
   response.body.clear();
   response.truncated = false;

@@ -435,11 +435,13 @@ HttpResponse HttpAgent::Impl::perform_once(const HttpRequest& request, const std
   if (check.rejected) {
     handle.release();  // closed by the status callback
     response.error = check.why;
+    response.certificate_refused = true;
     return response;
   }
   if (sent) WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_TIMEOUT, const_cast<DWORD*>(&read_ms), sizeof read_ms);
   if (!sent || !WinHttpReceiveResponse(req, nullptr)) {
     const DWORD error = GetLastError();
+    response.certificate_refused = error == ERROR_WINHTTP_SECURE_FAILURE;
     response.error = error == ERROR_WINHTTP_TIMEOUT && sent
                          ? "读取超时 (" + std::to_string(options.read_timeout.count()) + " ms)"
                          : winhttp_error_text(error);

@@ -1,5 +1,7 @@
 #include "sgp/fetcher.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
@@ -143,6 +145,7 @@ std::optional<History> SgpFetcher::fetch_history_via_sgp(const std::string& base
                           "/matches?startIndex=0&count=" + std::to_string(kHistoryGameCount);
   for (int attempt = 1; attempt <= kGatewayAttempts; ++attempt) {
     const platform::HttpResponse response = agent_->get(url, bearer(token));
+    note_gateway_response(url, response);
     if (!response.answered()) return std::nullopt;
     if (response.status == 403 || response.status == 404) return History{};
     if (response.status == 429) {
@@ -179,10 +182,25 @@ std::optional<std::vector<SpectatorPlayer>> SgpFetcher::fetch_spectator_players_
   const std::string url = base_url + "/gsm/v1/ledge/spectator/region/" + url_encode_component(ascii_upper(platform)) +
                           "/puuid/" + url_encode_component(puuid);
   const platform::HttpResponse response = agent_->get(url, bearer(token));
+  note_gateway_response(url, response);
   if (!response.ok()) return std::nullopt;
   auto body = parse_body(response);
   if (!body) return std::nullopt;
   return parse_spectator_roster(*body);
+}
+
+void SgpFetcher::note_gateway_response(const std::string& url, const platform::HttpResponse& response) const {
+  if (!response.certificate_refused) return;
+  std::lock_guard lock(certificate_refusal_.mutex);
+  CertificateRefusal& refusal = certificate_refusal_.value;
+  if (refusal.noted) return;
+  refusal.noted = true;
+  refusal.pending = platform::url_host(url) + ": " + response.error;
+}
+
+std::optional<std::string> SgpFetcher::take_gateway_certificate_refusal() {
+  std::lock_guard lock(certificate_refusal_.mutex);
+  return std::exchange(certificate_refusal_.value.pending, std::nullopt);
 }
 
 std::optional<nlohmann::json> SgpFetcher::fetch_live_player_list() const {

@@ -126,6 +126,11 @@ class SgpFetcher {
                                                                               const std::string& platform,
                                                                               const std::string& puuid) const;
 
+  // The first refusal of the gateway's certificate ("{host}: {the TLS layer's
+  // reason}"), given once per run: such a gateway is dropped for the client
+  // API at every request, and saying so at each would fill the log.
+  std::optional<std::string> take_gateway_certificate_refusal();
+
   // The game's "/liveclientdata/playerlist": a JSON array, or nothing.
   std::optional<nlohmann::json> fetch_live_player_list() const;
 
@@ -166,6 +171,14 @@ class SgpFetcher {
   base::Sleeper* sleeper_;
   std::shared_ptr<platform::HttpAgent> agent_;
   std::shared_ptr<platform::HttpAgent> loopback_agent_;
+  struct CertificateRefusal {
+    std::optional<std::string> pending;
+    bool noted = false;
+  };
+  mutable Guarded<CertificateRefusal> certificate_refusal_;
+
+  // A gateway answer that is no answer: keeps the first certificate refusal.
+  void note_gateway_response(const std::string& url, const platform::HttpResponse& response) const;
 
  public:
   Guarded<std::unordered_map<std::string, RankSnapshot>> rank_cache;

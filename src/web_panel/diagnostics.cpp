@@ -87,9 +87,10 @@ void serve_diagnostics(platform::Socket& conn, const ConnContext& ctx, std::stri
     std::lock_guard lock(ctx.cells.status->mutex);
     const AppStatusDto& status = ctx.cells.status->value;
     // "Connected" only with the client's credentials in hand; a lockfile
-    // alone is not a connection.
+    // alone is not a connection, and a client that stopped answering leaves
+    // its credentials readable from a stale lockfile.
     std::string client;
-    if (ctx.lcu && ctx.lcu->get_credentials()) {
+    if (ctx.lcu && status.lcu_status != kClientMissingStatus && ctx.lcu->get_credentials()) {
       client = "已连接 LCU";
     } else {
       client = status.lcu_status.empty() ? "未连接" : status.lcu_status;

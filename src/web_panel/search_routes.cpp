@@ -2,8 +2,11 @@
 // the player search and the post-game detail. Neither holds a panel lock
 // while it waits; the fetcher guards its own caches.
 
+#include <mutex>
+
 #include <nlohmann/json.hpp>
 
+#include "lcu/lcu.h"
 #include "matcher/database.h"
 #include "sgp/fetcher.h"
 #include "web_panel/handlers.h"
@@ -14,6 +17,21 @@
 namespace web_panel {
 
 namespace {
+
+constexpr const char* kNoClientForDetail = "未连接到 LOL 客户端";
+constexpr const char* kNoClientForSearch = "未连接到 LOL 客户端，请先登录游戏并以管理员运行助手";
+
+// Asked after a failure: with the client gone every look-up fails alike, and
+// "not found" would blame the name or the game the user gave. A request that
+// found no client drops its credentials; the game-flow watcher's last
+// reading is in the status.
+bool client_answers(const ConnContext& ctx) {
+  {
+    std::lock_guard lock(ctx.cells.status->mutex);
+    if (ctx.cells.status->value.lcu_status == kClientMissingStatus) return false;
+  }
+  return ctx.lcu->get_credentials().has_value();
+}
 
 // A server started without statistics still answers searches, with every
 // champion unknown.
@@ -26,20 +44,22 @@ const matcher::AugmentDatabase& database_of(const ConnContext& ctx) {
 
 void serve_game_detail(platform::Socket& conn, const ConnContext& ctx, std::string_view params) {
   const int64_t id = parse_i64_or_zero(first_value(params));
-  if (!ctx.lcu || !ctx.fetcher) return reply_json(conn, failure_body("未连接到 LOL 客户端"));
+  if (!ctx.lcu || !ctx.fetcher) return reply_json(conn, failure_body(kNoClientForDetail));
   const auto game = ctx.fetcher->fetch_game_detail(*ctx.lcu, database_of(ctx), id);
-  if (!game) return reply_json(conn, failure_body(game.error()));
+  if (!game) {
+    return reply_json(conn, failure_body(client_answers(ctx) ? game.error() : kNoClientForDetail));
+  }
   reply_json(conn, json_text(nlohmann::json{{"game", *game}, {"ok", true}}));
 }
 
 void serve_lookup(platform::Socket& conn, const ConnContext& ctx, std::string_view params) {
   // Not trimmed here: the search has its own rules for blanks and the self word.
   const std::string name = percent_decode(first_value(params));
-  if (!ctx.lcu || !ctx.fetcher) {
-    return reply_json(conn, failure_body("未连接到 LOL 客户端，请先登录游戏并以管理员运行助手"));
-  }
+  if (!ctx.lcu || !ctx.fetcher) return reply_json(conn, failure_body(kNoClientForSearch));
   const auto player = ctx.fetcher->lookup_player_by_riot_id(*ctx.lcu, database_of(ctx), name);
-  if (!player) return reply_json(conn, failure_body(player.error()));
+  if (!player) {
+    return reply_json(conn, failure_body(client_answers(ctx) ? player.error() : kNoClientForSearch));
+  }
   reply_json(conn, json_text(nlohmann::json{{"ok", true}, {"player", *player}}));
 }
 

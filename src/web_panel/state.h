@@ -105,6 +105,10 @@ void visit_fields(Self& s, Field&& field) {
   field("recent_logs", s.recent_logs);
 }
 
+// `lcu_status` once the client has been looked for or asked.
+inline constexpr const char* kClientFoundStatus = "已检测到客户端";
+inline constexpr const char* kClientMissingStatus = "未检测到客户端";
+
 inline constexpr size_t kMaxRecentLogs = 30;
 
 // Appends the line and keeps only the newest kMaxRecentLogs, in arrival order.

@@ -91,11 +91,11 @@ TEST(DataUpdate, AFailingScriptReportsItsTrimmedErrorOutput) {
   }
 }
 
-TEST(DataUpdate, WithoutPowerShellTheStartFails) {
+TEST(DataUpdate, WithoutPowerShellTheFailureSaysPowerShellIsNeeded) {
   TestPath path;
   auto result = run(path);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "启动更新脚本失败: No such file or directory");
+  EXPECT_EQ(result.error(), "启动更新脚本失败: 数据更新需要 PowerShell（未找到 pwsh），请先安装 PowerShell 后重试");
 }
 
 TEST(DataUpdate, AScriptFillingBothStreamsDoesNotStall) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "report_scene.h"
@@ -45,17 +46,17 @@ TEST_F(FetchRuns, RunTable) {
   };
   const Case cases[] = {
       {"complete game", FetchRunKind::MatchReport, "InProgress", 5, 5,
-       {"[战绩已更新] 阶段=InProgress 蓝5人 红5人 SGP=false"}, {}},
+       {"[战绩已更新] 阶段=InProgress 蓝5人 红5人 SGP凭据=无"}, {}},
       {"short game is refilled", FetchRunKind::MatchReport, "InProgress", 4, 5,
-       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP=false", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {2800}},
+       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP凭据=无", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {2800}},
       {"watcher's short game", FetchRunKind::GameStart, "InProgress", 4, 5,
-       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP=false", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {3500}},
+       {"[战绩已更新] 阶段=InProgress 蓝4人 红5人 SGP凭据=无", "[自动补刷完成] 阶段=InProgress 蓝4人 红5人"}, {3500}},
       {"worker's champion select is not a game", FetchRunKind::MatchReport, "ChampSelect", 5, 0,
-       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=false"}, {}},
+       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=无"}, {}},
       {"watcher's game run refills it anyway", FetchRunKind::GameStart, "ChampSelect", 5, 0,
-       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=false", "[自动补刷完成] 阶段=ChampSelect 蓝5人 红0人"}, {3500}},
+       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=无", "[自动补刷完成] 阶段=ChampSelect 蓝5人 红0人"}, {3500}},
       {"champion select run", FetchRunKind::ChampSelect, "ChampSelect", 5, 0,
-       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=false"}, {}},
+       {"[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=无"}, {}},
       {"team change publishes silently", FetchRunKind::TeamChange, "ChampSelect", 5, 0, {}, {}},
   };
   for (const Case& c : cases) {
@@ -92,6 +93,70 @@ TEST_F(FetchRuns, WorkerRunOutsideAnActivePhaseResets) {
   EXPECT_EQ(shown(), sgp::MatchPanelSnapshot{});
   EXPECT_EQ(sessions_read(), 0u);
   EXPECT_TRUE(log_lines().empty());
+}
+
+// "刷新战绩" while the client restarts during a game: the report stays.
+TEST_F(FetchRuns, ARunThatCannotReadThePhaseKeepsTheReport) {
+  game("InProgress", 5, 5);
+  const struct {
+    const char* name;
+    std::function<void()> lose_the_phase;
+  } cases[] = {
+      {"phase not answered", [&] { flow_phase(""); }},
+      {"client stopped", [&] { client.server().stop(); }},
+  };
+  for (const auto& c : cases) {
+    c.lose_the_phase();
+    for (FetchRunKind kind : {FetchRunKind::MatchReport, FetchRunKind::GameStart}) {
+      show(5, 5);
+      run(kind);
+      EXPECT_EQ(shown().phase, "Shown") << c.name;
+      EXPECT_EQ(shown().blue_team.size(), 5u) << c.name;
+    }
+  }
+  EXPECT_TRUE(log_lines().empty());
+}
+
+TEST_F(FetchRuns, PhaseLostDuringTheRefillPauseKeepsTheFirstReport) {
+  flow_phase("InProgress");
+  game("InProgress", 4, 5);
+  run_sleeper.on_sleep([&](base::Millis) { flow_phase(""); });
+  run(FetchRunKind::MatchReport);
+  EXPECT_EQ(shown().phase, "InProgress");
+  EXPECT_EQ(shown().blue_team.size(), 4u);
+  EXPECT_EQ(log_lines().size(), 1u);
+}
+
+// The gateway's certificate fails the check: the report comes from the client
+// API, and the log says why, once, not at every run.
+TEST_F(FetchRuns, ARefusedGatewayCertificateIsLoggedOnce) {
+  fakes::TestCa trusted;
+  fakes::TestCa stranger;
+  fakes::FakeGateway gateway(stranger, "hn10.gateway.test");
+  sgp::SgpFetcherOptions o;
+  o.live_client_base = "https://127.0.0.1:" + std::to_string(fakes::refused_port());
+  o.profile_path = dir.path() / "mmr_profile.json";
+  o.clock = &clock;
+  o.sleeper = &fetch_sleeper;
+  o.gateway_hosts = sgp::GatewayHosts{".gateway.test", ".gateway2.test", static_cast<uint16_t>(gateway.port())};
+  o.extra_ca_file = trusted.cert_file();
+  o.gateway_pins = {{"hn10.gateway.test", gateway.port(), "127.0.0.1"}};
+  env.fetcher = sgp::SgpFetcher::create(o);
+  replies.set(sgp::endpoints::kLeagueSessionToken, R"("tok-1")");
+  replies.set(sgp::endpoints::kRsoAuthorization, R"({"currentPlatformId":"HN10"})");
+  flow_phase("ChampSelect");
+  game("ChampSelect", 5, 0);
+  for (int round = 0; round < 2; ++round) {
+    env.fetcher->clear_history_cache();
+    run(FetchRunKind::ChampSelect);
+    EXPECT_EQ(shown().blue_team.size(), 5u);
+  }
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("[SGP] 网关证书未通过校验，战绩改由客户端读取: hn10.gateway.test: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=有");
+  EXPECT_EQ(lines[2], "[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=有");
+  EXPECT_EQ(shown().blue_team[0].games, 3u) << "the histories came from the client API";
 }
 
 TEST_F(FetchRuns, NoSessionChangesNothing) {

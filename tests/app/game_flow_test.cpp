@@ -64,7 +64,10 @@ TEST_F(GameFlow, PhaseSequences) {
        {enter_in_progress}, 1},
       {"reconnect from the lobby", {"Lobby", "Reconnect"}, {K::GameStart},
        {"[GameFlow] 进入Reconnect，秒拉双方10人战绩"}, 1},
-      {"failed readings keep the phase", {"InProgress", "", "InProgress", ""}, {K::GameStart}, {enter_in_progress}, 1},
+      {"failed readings keep the phase, and the game's report is fetched again when it is read again",
+       {"InProgress", "", "InProgress", ""}, {K::GameStart, K::GameStart},
+       {enter_in_progress, "[GameFlow] 客户端恢复连接（InProgress），重新拉取双方10人战绩"}, 1},
+      {"a failed reading outside a game fetches nothing", {"Lobby", "", "Lobby"}, {}, {}, 0},
       {"the same phase twice acts once", {"Lobby", "Lobby", "Matchmaking", "Lobby"}, {}, {}, 0},
       {"after the game", {"InProgress", "WaitingForStats", "PreEndOfGame", "EndOfGame", "None"}, {K::GameStart},
        {enter_in_progress}, 1},
@@ -149,6 +152,46 @@ TEST_F(GameFlow, OwnTeamChangesInChampionSelect) {
   flow_phase("Lobby");
   w.round();
   EXPECT_TRUE(w.remembered_team().empty());
+}
+
+// The client stopped during a game and started again on another port, as it
+// does after a crash: the status follows it, and the report comes back.
+TEST_F(GameFlow, AClientBackDuringTheGameIsShownAndAskedForTheReportAgain) {
+  fakes::FakeClientApi restarted;
+  restarted.server().serve(sgp::endpoints::kGameflowPhase, 200, R"("InProgress")");
+  fakes::wait_until_serving(restarted.server());
+  base::ManualClock discovery_clock;  // the client API looks for a lost client every 10 s
+  lcu::LcuOptions options;
+  options.lockfile_override = client.lockfile_dir().string();
+  options.clock = &discovery_clock;
+  env.lcu = lcu::LcuClient::create(options).value();
+  auto client_status = [&] {
+    std::lock_guard lock(env.panel->cells().status->mutex);
+    return env.panel->cells().status->value.lcu_status;
+  };
+  {
+    GameFlowWatcher w = watcher();
+    flow_phase("InProgress");
+    w.round();
+    EXPECT_EQ(client_status(), "已检测到客户端");
+
+    client.server().stop();
+    w.round();
+    w.round();
+    EXPECT_EQ(client_status(), "未检测到客户端");
+    EXPECT_EQ(started, (std::vector<FetchRunKind>{FetchRunKind::GameStart}));
+
+    client.write_lockfile("LeagueClient:4242:" + restarted.port_text() + ":" + restarted.password() + ":https");
+    discovery_clock.advance(lcu::kDiscoveryInterval);
+    w.round();
+    EXPECT_EQ(client_status(), "已检测到客户端");
+    EXPECT_EQ(started, (std::vector<FetchRunKind>{FetchRunKind::GameStart, FetchRunKind::GameStart}));
+    w.round();  // answering on: nothing more
+    EXPECT_EQ(started.size(), 2u);
+    EXPECT_EQ(w.previous_phase(), "InProgress");
+  }
+  EXPECT_EQ(log_lines().back(), "[GameFlow] 客户端恢复连接（InProgress），重新拉取双方10人战绩");
+  env.lcu.reset();
 }
 
 TEST_F(GameFlow, RealRunsTakeTheFlag) {

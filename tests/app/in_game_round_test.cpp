@@ -198,6 +198,25 @@ TEST_F(DescriptionFallback, ACardWithoutATitleMatchIsFilledFromItsDescription) {
   EXPECT_EQ(g.state().choice.shown_names, (std::vector<std::string>{"甲乙", "子丑", "", ""}));
 }
 
+TEST(InGameRound, ADescriptionTwoAugmentsShareNeitherFillsNorReplaces) {
+  // 子丑 and 午未 have one description between them, as descriptions apart
+  // only in their numbers do.
+  InGame g;
+  g.use_augments({{"1", "甲乙", "金木水火土"}, {"2", "子丑", "寅卯辰巳午"}, {"3", "午未", "寅卯辰巳午"}});
+  g.h.set_config("min_matched_cards", "1");
+  g.start();
+  g.scene.title(g.four()[0], "甲乙一二三四五六七八");  // 0.84: weak
+  g.scene.description(g.four()[0], "寅卯辰巳午");
+  g.scene.title(g.four()[1], "模糊");
+  g.scene.description(g.four()[1], "寅卯辰巳午", "寅卯辰巳午");
+  g.h.cycle();
+  ASSERT_EQ(g.state().phase, WorkerPhase::AugmentPopup);
+  EXPECT_GT(g.scene.strip_captures(g.four()[0]), 0);
+  EXPECT_GT(g.scene.strip_captures(g.four()[1]), 0);
+  EXPECT_EQ(app::match_signature(g.state().choice.current_matches),
+            (std::vector<std::string>{"甲乙", "", "", ""}));
+}
+
 TEST(InGameRound, AFailedCaptureIsAnEmptySlot) {
   InGame g;
   g.start();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/worker/ocr_on_demand.h"
 
@@ -19,6 +20,7 @@ struct EngineCensus {
   int readings = 0;
   int judged = 0;  // readings handed to the caller's judgement
   bool failing = false;
+  std::vector<std::string> title_characters;  // every set an engine was given
 };
 
 class CountedEngine final : public ocr::OcrEngine {
@@ -40,6 +42,7 @@ class CountedEngine final : public ocr::OcrEngine {
     }
     return std::string("狂风骤雨");
   }
+  void set_title_characters(std::string characters) override { census_.title_characters.push_back(characters); }
 
  private:
   EngineCensus& census_;
@@ -117,25 +120,51 @@ TEST_F(OnDemandOcrProbed, AJudgedReadingReachesTheEngineWithTheCallersJudgement)
 }
 
 TEST_F(OnDemandOcrProbed, LoadingAheadMakesTheFirstReadingUseTheLoadedEngine) {
-  ocr->load();
-  ocr->load();
+  ASSERT_TRUE(ocr->load().ok());
+  ASSERT_TRUE(ocr->load().ok());
   EXPECT_EQ(census.made, 2);
   EXPECT_TRUE(ocr->loaded());
   ASSERT_TRUE(ocr->recognize(capture::CapturedImage{}).ok());
   EXPECT_EQ(census.made, 2);
 }
 
-TEST_F(OnDemandOcrProbed, AnEngineThatCannotBeLoadedFailsTheReadingAndIsTriedAgainNextTime) {
+TEST_F(OnDemandOcrProbed, AnEngineThatCannotBeLoadedIsNotTriedAgainUntilLetGo) {
   census.failing = true;
-  ocr->load();
+  auto load = ocr->load();
+  ASSERT_FALSE(load.ok());
+  EXPECT_EQ(load.error(), "未找到 Tesseract 中文语言包");
   EXPECT_FALSE(ocr->loaded());
-  auto failed = ocr->recognize(capture::CapturedImage{});
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error(), "未找到 Tesseract 中文语言包");
+  EXPECT_FALSE(ocr->usable());
 
+  // The data may be back, but this game's readings fail at once with the reason.
   census.failing = false;
+  for (int i = 0; i < 3; ++i) {
+    auto failed = ocr->recognize(capture::CapturedImage{});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "未找到 Tesseract 中文语言包");
+    EXPECT_FALSE(ocr->recognize_until(capture::CapturedImage{}, [](std::string_view) { return true; }).ok());
+  }
+  EXPECT_EQ(census.made, 1) << "only the probe's engine";
+
+  ocr->unload();
+  EXPECT_TRUE(ocr->usable());
   EXPECT_TRUE(ocr->recognize(capture::CapturedImage{}).ok());
   EXPECT_TRUE(ocr->loaded());
+}
+
+TEST_F(OnDemandOcrProbed, EveryEngineLoadedGetsTheTitleCharacters) {
+  ocr->set_title_characters("疾风骤雨");
+  EXPECT_TRUE(census.title_characters.empty()) << "nothing loaded yet";
+  ASSERT_TRUE(ocr->load().ok());
+  EXPECT_EQ(census.title_characters, std::vector<std::string>{"疾风骤雨"});
+
+  ocr->set_title_characters("踢踏舞");  // a data update while loaded
+  EXPECT_EQ(census.title_characters.back(), "踢踏舞");
+
+  ocr->unload();
+  census.title_characters.clear();
+  ASSERT_TRUE(ocr->recognize(capture::CapturedImage{}).ok());  // loaded by a reading
+  EXPECT_EQ(census.title_characters, std::vector<std::string>{"踢踏舞"});
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -33,6 +37,128 @@ namespace program {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// ---- the test process's own network ----
+
+namespace {
+
+// Set in every process of the tests that already has its network of its own
+// (a test program started again by a test shares its parent's).
+constexpr const char* kOwnNetworkVariable = "VORLINK_TEST_OWN_NETWORK";
+
+std::string& network_error_text() {
+  static std::string text;
+  return text;
+}
+
+bool write_proc_file(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// The loopback interface of a new network namespace is down.
+bool bring_loopback_up() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool ok = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+  ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  ::close(fd);
+  return ok;
+}
+
+constexpr const char* kX11SocketFolder = "/tmp/.X11-unix";
+
+std::string& private_x11_folder() {
+  static std::string path;
+  return path;
+}
+
+void remove_private_x11_folder() {
+  const std::string& folder = private_x11_folder();
+  if (folder.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Away from the machine's network an X client reaches its server only by the
+// socket file in /tmp/.X11-unix, and an X server choosing its display on the
+// machine's network may unlink that file (it probes a display by binding both
+// names and gives up the one whose abstract name is taken). So the test sees
+// a folder of its own there, holding a link to its own server's socket; X
+// servers the tests start themselves put their sockets in it too.
+std::string keep_own_x11_socket() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || display[0] != ':') return {};
+  const std::string number(display + 1, std::strcspn(display + 1, "."));
+  char folder[] = "/tmp/vorlink-x11-XXXXXX";
+  if (!::mkdtemp(folder)) return std::string("mkdtemp: ") + std::strerror(errno);
+  private_x11_folder() = folder;
+  std::atexit(remove_private_x11_folder);
+  const std::string socket = std::string(kX11SocketFolder) + "/X" + number;
+  if (::link(socket.c_str(), (std::string(folder) + "/X" + number).c_str()) != 0) {
+    return "linking " + socket + ": " + std::strerror(errno);
+  }
+  if (::mount(folder, kX11SocketFolder, nullptr, MS_BIND, nullptr) != 0) {
+    return std::string("binding a folder over ") + kX11SocketFolder + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
+// The empty text, or what failed.
+std::string enter_own_network() {
+  const std::string uid_map = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1\n";
+  const std::string gid_map = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1\n";
+  // Only a process with a single thread may enter a new user namespace.
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) {
+    return std::string("unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS): ") + std::strerror(errno);
+  }
+  // Our own ids mapped onto themselves: files, the session bus and the X
+  // server see the same user as before.
+  if (!write_proc_file("/proc/self/setgroups", "deny")) return std::string("/proc/self/setgroups: ") + std::strerror(errno);
+  if (!write_proc_file("/proc/self/uid_map", uid_map)) return std::string("/proc/self/uid_map: ") + std::strerror(errno);
+  if (!write_proc_file("/proc/self/gid_map", gid_map)) return std::string("/proc/self/gid_map: ") + std::strerror(errno);
+  if (!bring_loopback_up()) return std::string("bringing up lo: ") + std::strerror(errno);
+  // Our mounts stay ours: nothing propagates back to the machine.
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("making the mounts private: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+// The program binds the panel's fixed port 17320 and asks the game on its
+// fixed 2999, which a running game or copy of the program holds on a
+// developer's machine. So every test program linking this file moves, before
+// main and before any thread or socket exists, into a network namespace of
+// its own with only the loopback interface (and a mount namespace, for the
+// X socket folder below); the fakes, the session bus and the program all
+// live in it. Where the kernel refuses, the tests run on the
+// machine's network as they would without this, and say so once.
+__attribute__((constructor)) void isolate_network() {
+  if (std::getenv(kOwnNetworkVariable)) return;
+  network_error_text() = enter_own_network();
+  if (network_error_text().empty()) {
+    ::setenv(kOwnNetworkVariable, "1", 1);
+    if (const std::string x11 = keep_own_x11_socket(); !x11.empty()) {
+      remove_private_x11_folder();
+      std::fprintf(stderr, "program tests: the X server's socket is not kept for them (%s)\n", x11.c_str());
+    }
+  } else {
+    std::fprintf(stderr,
+                 "program tests: no network namespace of their own (%s); they use the machine's ports 2999 and "
+                 "17320 and fail while another process holds them\n",
+                 network_error_text().c_str());
+  }
+}
+
+}  // namespace
+
+const std::string& network_isolation_error() { return network_error_text(); }
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
@@ -633,7 +759,13 @@ ProgramScene::ProgramScene() : relay(kLiveClientPort, static_cast<uint16_t>(game
                         R"({"errorCode":"RPC_ERROR","httpStatus":404,"message":"No active delegate"})");
   client.server().serve("/lol-summoner/v1/current-summoner", 200,
                         R"({"puuid":"00000000-0000-0000-0000-000000000001","gameName":"Tester","tagLine":"0001"})");
-  if (!relay.ok()) throw std::runtime_error("port 2999 is taken: run inside /work/isolate.sh");
+  if (!relay.ok()) {
+    throw std::runtime_error(
+        network_isolation_error().empty()
+            ? "port 2999 cannot be bound in the test's own network namespace"
+            : "port 2999 is taken by another process, and the test has no network namespace of its own (" +
+                  network_isolation_error() + ")");
+  }
   folder.set_setting("lol_client_path", "\"" + client.lockfile_dir().string() + "\"");
   folder.set_setting("poll_idle_ms", "200");
 }

@@ -14,9 +14,11 @@
 //   scene.game.set_all_game_data(fakes::real_live_client_reply("allgamedata-ranked.json"));
 //   EXPECT_EQ(vorlink->quit_through_tray(), 0);
 //
-// The panel's port (17320) and 2999 are fixed: tests using this run serially
-// inside the isolation namespace (tests/app is a SERIAL test folder). Include
-// this header before any X11 header (X11's macros break the HTTP fakes' header).
+// The panel's port (17320) and 2999 are fixed: a test program linking this
+// enters a network namespace of its own before main (only loopback, up), so
+// its tests pass while a game or another copy of the program holds the ports
+// and several test programs run at once. Include this header before any X11
+// header (X11's macros break the HTTP fakes' header).
 
 #include <sys/types.h>
 
@@ -40,6 +42,11 @@ using namespace std::chrono_literals;
 
 // Polls `condition` every 50 ms until it holds or `limit` has passed; its last answer.
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// Why this test process shares the machine's network (the kernel allowed no
+// namespace of its own, e.g. "unshare(CLONE_NEWUSER | CLONE_NEWNET): Operation
+// not permitted"); empty when it has its own.
+const std::string& network_isolation_error();
 
 // The whole text of a file, empty when it cannot be read.
 std::string read_text(const std::filesystem::path& path);

@@ -339,6 +339,10 @@ TEST(Program, WithoutADisplayTheProgramRecordsTheFailureAndEndsWith101) {
   const std::string record = program::read_text(dir.root() / "crash.log");
   EXPECT_NE(record.find(" CRASH at "), std::string::npos) << record;
   EXPECT_NE(record.find(" | 创建主窗口失败: "), std::string::npos) << record;
+  // Started from a terminal, the program says why it ends.
+  const std::string said = program.stderr_text();
+  EXPECT_NE(said.find("] [错误] 创建主窗口失败: "), std::string::npos) << said;
+  EXPECT_NE(program.log_text().find("] [错误] 创建主窗口失败: "), std::string::npos) << program.log_text();
 }
 
 TEST(Program, FollowsTheFakeClientAndGameFromStartIntoTheGame) {
@@ -373,6 +377,36 @@ TEST(Program, FollowsTheFakeClientAndGameFromStartIntoTheGame) {
 
   EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
   EXPECT_TRUE(vorlink->wait_log("] 助手正常退出", 0ms)) << vorlink->log_text();
+}
+
+// The client quits while the program runs (its lockfile left behind, as after
+// a crash): About, the diagnostics and a search say so.
+TEST(Program, WhenTheClientGoesTheStatusTheDiagnosticsAndASearchSaySo) {
+  program::ProgramScene scene;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  std::string status;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("lcu_status":"已检测到客户端")") != std::string::npos;
+      },
+      15s))
+      << status;
+
+  scene.client.server().stop();
+  EXPECT_TRUE(wait_until(
+      [&] {
+        status = program::panel_get("/api/status").body;
+        return status.find(R"("lcu_status":"未检测到客户端")") != std::string::npos;
+      },
+      10s))
+      << status;
+  const std::string diagnostics = program::panel_get("/api/diagnostics").body;
+  EXPECT_NE(diagnostics.find("\nLOL 客户端状态: 未检测到客户端\n"), std::string::npos) << diagnostics;
+  const std::string search = program::panel_get("/api/lookup?name=%E7%94%B2%23123", 10s).body;
+  EXPECT_EQ(search, R"({"error":"未连接到 LOL 客户端，请先登录游戏并以管理员运行助手","ok":false})");
+  EXPECT_EQ(vorlink->quit_through_tray(), 0) << vorlink->log_text();
 }
 
 TEST(Program, TheTrayMenuShowsTheWorkersStateAndItsChoicesReachTheWorker) {

@@ -155,9 +155,7 @@ class CapturedGame {
 
  private:
   static nlohmann::json captured(const std::string& relative) {
-    const std::string text = test_support::real_fixture(std::string(kCapture) + "/" + relative);
-    if (text.empty()) throw std::runtime_error("missing capture " + relative);
-    return nlohmann::json::parse(text);
+    return nlohmann::json::parse(test_support::real_fixture(std::string(kCapture) + "/" + relative));
   }
 
   // The gateway's record of an earlier game of the player in `seat`: the

@@ -196,7 +196,7 @@ void expect_the_walk_through_the_game(program::ProgramScene& scene, CapturedGame
   expect_rows(report.at("blue_team"), game, db, "blue");
   // Which run publishes it depends on who takes the fetch flag first; one of them logs.
   const std::string published =
-      std::string("[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP=") + (through_gateway ? "true" : "false");
+      std::string("[战绩已更新] 阶段=ChampSelect 蓝5人 红0人 SGP凭据=") + (through_gateway ? "有" : "无");
   EXPECT_TRUE(vorlink.wait_log(published, 5s)) << vorlink.log_text();
 
   // In game: both teams, the pair labelled, the local player's estimate.

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
+#include "matcher/text_match.h"
 #include "worker_harness.h"
 
 namespace {
@@ -128,6 +132,72 @@ TEST(WorkerCycle, TheRecogniserIsHeldFromTheGamesStartUntilTheWorkerIsIdleAgain)
   for (int i = 0; i < 100 && h.state->phase != WorkerPhase::Idle; ++i) h.cycle();
   ASSERT_EQ(h.state->phase, WorkerPhase::Idle);
   EXPECT_FALSE(h.state->ocr->loaded());
+}
+
+TEST(WorkerCycle, ARecogniserThatCannotBeLoadedAtAGamesStartIsSaidOnceAndRecognitionStaysOffForThatGame) {
+  Harness h;
+  h.ocr_error.reset();
+  h.start_clean();
+  ASSERT_NE(h.state->ocr, nullptr);
+  ASSERT_TRUE(h.status().ocr_ready);
+  h.ocr_error = "初始化 Tesseract OCR 失败: 无法加载 chi_sim.traineddata";
+  h.game_window->foreground = true;
+  h.live->game = live_client::ActiveGame{"黑暗之女", "CHERRY", {"盲僧"}};
+  const int made_before = h.ocr->made;
+  for (int i = 0; i < 10; ++i) h.cycle();
+  ASSERT_EQ(h.state->phase, WorkerPhase::InGame);
+  const auto lines = h.new_log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[降级运行] 本局无法加载 OCR，沃林识别已关闭: 初始化 Tesseract OCR 失败: 无法加载 chi_sim.traineddata"),
+            1)
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines.size(), 2u) << "the game's start and the one failure: " << ::testing::PrintToString(lines);
+  EXPECT_FALSE(h.status().ocr_ready);
+  EXPECT_EQ(h.ocr->made, made_before) << "no load tried again on every cycle";
+  EXPECT_EQ(h.screen->captures, 0) << "no card is looked for without a recogniser";
+
+  // The next game tries afresh.
+  h.live->game.reset();
+  for (int i = 0; i < 100 && h.state->phase != WorkerPhase::Idle; ++i) h.cycle();
+  ASSERT_EQ(h.state->phase, WorkerPhase::Idle);
+  h.ocr_error.reset();
+  h.live->game = live_client::ActiveGame{"黑暗之女", "CHERRY", {"盲僧"}};
+  h.cycle();
+  ASSERT_EQ(h.state->phase, WorkerPhase::InGame);
+  EXPECT_TRUE(h.state->ocr->loaded());
+  EXPECT_TRUE(h.status().ocr_ready);
+  h.cycle();
+  EXPECT_GT(h.screen->captures, 0);
+}
+
+TEST(WorkerCycle, TheRecogniserReadsTitlesInTheAlphabetOfTheDatabaseInUse) {
+  Harness h;
+  h.ocr_error.reset();
+  h.start_clean();
+  const std::string shipped = matcher::title_characters(*h.state->db);
+  h.live->game = live_client::ActiveGame{"黑暗之女", "CHERRY", {"盲僧"}};
+  h.cycle();
+  ASSERT_TRUE(h.state->ocr->loaded());
+  ASSERT_FALSE(h.ocr->title_characters.empty());
+  EXPECT_EQ(h.ocr->title_characters.back(), shipped);
+
+  // A data update with other titles reaches the engine at once.
+  std::ofstream(h.base() / "data" / "augments.json", std::ios::trunc)
+      << R"({"augments": {"1": {"name": "新符文", "tier": "gold", "aliases": ["符文X"], "desc": ""}}})";
+  h.state->data_update_results.sender.send(std::string("normal"));
+  h.cycle();
+  EXPECT_EQ(h.ocr->title_characters.back(), "X文新符");
+
+  // And so does the engine loaded for the next game.
+  h.live->game.reset();
+  for (int i = 0; i < 100 && h.state->phase != WorkerPhase::Idle; ++i) h.cycle();
+  ASSERT_FALSE(h.state->ocr->loaded());
+  const int made = h.ocr->made;
+  h.ocr->title_characters.clear();
+  h.live->game = live_client::ActiveGame{"黑暗之女", "CHERRY", {"盲僧"}};
+  h.cycle();
+  EXPECT_EQ(h.ocr->made, made + 1);
+  EXPECT_EQ(h.ocr->title_characters, std::vector<std::string>{"X文新符"});
 }
 
 TEST(WorkerCycle, ARefreshRequestStartsAFetchThatClearsTheHistory) {

@@ -39,10 +39,19 @@ class RecordingUi final : public app::UiEventSink {
   std::vector<app::UiEvent> events;
 };
 
+// What the engines made by the harness's factory were told.
+struct OcrRecord {
+  int made = 0;
+  std::vector<std::string> title_characters;  // every set given, in order
+};
+
 struct StubOcr final : ocr::OcrEngine {
+  explicit StubOcr(std::shared_ptr<OcrRecord> record) : record(std::move(record)) {}
   std::string language = "chi_sim";
+  std::shared_ptr<OcrRecord> record;
   const std::string& lang() const override { return language; }
   base::Result<std::string> recognize(const capture::CapturedImage&) override { return std::string(); }
+  void set_title_characters(std::string characters) override { record->title_characters.push_back(characters); }
 };
 
 struct StubClientApi final : app::ClientApi {
@@ -71,8 +80,10 @@ struct StubLiveGame final : app::LiveGame {
 
 struct StubScreen final : app::ScreenSource {
   platform::ScreenSize size{1920, 1080};
+  mutable int captures = 0;
   platform::ScreenSize primary_screen_size() const override { return size; }
   base::Result<capture::CapturedImage> capture_rect(const config::ScreenRect&) const override {
+    ++captures;
     return base::err("no screen");
   }
 };
@@ -319,7 +330,8 @@ class Harness {
     s.last_left_click = [] { return std::optional<app::LeftClick>(); };
     s.create_ocr = [this]() -> base::Result<std::unique_ptr<ocr::OcrEngine>> {
       if (ocr_error) return base::err(*ocr_error);
-      return std::unique_ptr<ocr::OcrEngine>(std::make_unique<StubOcr>());
+      ++ocr->made;
+      return std::unique_ptr<ocr::OcrEngine>(std::make_unique<StubOcr>(ocr));
     };
     s.create_live_game = [this]() -> base::Result<std::unique_ptr<app::LiveGame>> {
       if (live_error) return base::err(*live_error);
@@ -431,6 +443,7 @@ class Harness {
   std::shared_ptr<RecordingOverlayWindow> overlay_window;
   std::shared_ptr<TrayRecord> tray = std::make_shared<TrayRecord>();
   std::shared_ptr<FetchRecord> fetches = std::make_shared<FetchRecord>();
+  std::shared_ptr<OcrRecord> ocr = std::make_shared<OcrRecord>();
   std::shared_ptr<CommandScript> commands = std::make_shared<CommandScript>();
   std::shared_ptr<web_panel::WebPanelHandle> panel;
   tray::CommandSender panel_sender;

@@ -44,7 +44,8 @@ class HttpsServer {
 
   explicit HttpsServer(const Identity& identity = self_signed_identity());
   // On the fixed port `port` of 127.0.0.1 (a real service's own port, for a
-  // program that cannot be told another; run inside the isolation namespace).
+  // program that cannot be told another; the program tests run in a network
+  // namespace of their own, see app/program_harness.h).
   HttpsServer(const Identity& identity, int port);
   ~HttpsServer();
   HttpsServer(const HttpsServer&) = delete;

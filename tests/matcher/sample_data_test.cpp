@@ -56,10 +56,19 @@ TEST(SampleData, EveryAugmentTitleMatchesItself) {
     auto hit = db->match_ocr_text(meta.name, 0.6f);
     ASSERT_TRUE(hit) << meta.name;
     EXPECT_EQ(hit->id, id) << meta.name;
+  }
+}
+
+// Each augment's description is its own, as the game's are: read whole, it
+// names that augment and no other.
+TEST(SampleData, EveryAugmentDescriptionNamesItsOwnAugment) {
+  auto db = AugmentDatabase::load(kDataDir + "augments.json", kDataDir + "stats.json");
+  ASSERT_TRUE(db) << db.error();
+  for (const auto& [id, meta] : db->augments) {
     auto by_desc = db->match_desc_text(meta.desc);
-    if (by_desc) {
-      EXPECT_EQ(by_desc->score, 1.0f) << meta.name;
-    }
+    ASSERT_TRUE(by_desc) << meta.name << ": " << meta.desc;
+    EXPECT_EQ(by_desc->id, id) << meta.name << " read as " << by_desc->name;
+    EXPECT_EQ(by_desc->score, 1.0f) << meta.name;
   }
 }
 

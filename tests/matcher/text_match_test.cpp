@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/unicode.h"
 #include "matcher/database.h"
@@ -293,12 +297,62 @@ TEST(MatchDescText, TieBandPrefersTheCloserPairCount) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->id, "1");
   }
-  {
-    AugmentDatabase db;  // same description twice: the first visited stays
-    db.augments["1"] = meta("甲", "gold", {}, wide);
-    db.augments["2"] = meta("乙", "gold", {}, wide);
-    EXPECT_EQ(db.match_desc_text(query)->id, "1");
+}
+
+TEST(MatchDescText, AReadingTwoNamesShareEquallyNamesNeither) {
+  // Two descriptions that differ only in their numbers, as templated ones do.
+  const std::string shield9 = "每9秒获得一个可吸收42点伤害的护盾。";
+  const std::string shield10 = "每10秒获得一个可吸收14点伤害的护盾。";
+  const std::string heal = "造成伤害的23%转化为治疗效果。";
+  // Query: six pairs; "宽" shares all six among 20 pairs, "近" five among 13
+  // (within the tie band, closer in size), "同近" the same thirteen as "近".
+  const std::string query = "一二三四五六七";
+  const std::string wide = "一二三四五六七甲乙丙丁戊己庚辛壬癸子丑寅卯";
+  const std::string close = "一二三四五六辰巳午未申酉戌亥";
+  const std::string close_too = "一二三四五六辰巳午未申酉戌亥";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, AugmentMeta>> augments;
+    std::string text;
+    std::optional<std::string> id;  // none: no match
+  };
+  const Case cases[] = {
+      {"descriptions apart only in numbers", {{"1", meta("护盾猛击", "gold", {}, shield9)},
+                                               {"2", meta("吸血獠牙", "gold", {}, shield10)}},
+       shield9, std::nullopt},
+      {"the same text under two names, either order", {{"1", meta("乙", "gold", {}, heal)},
+                                                        {"2", meta("甲", "gold", {}, heal)}},
+       heal, std::nullopt},
+      {"a unique best", {{"1", meta("护盾猛击", "gold", {}, shield9)}, {"2", meta("以血还血", "gold", {}, heal)}},
+       "每秒获得一个可吸收点伤害的护盾", "1"},
+      {"one name in two tiers shares its text", {{"1", meta("护盾猛击", "gold", {}, shield9)},
+                                                 {"2", meta("护盾猛击", "prismatic", {}, shield10)},
+                                                 {"3", meta("以血还血", "gold", {}, heal)}},
+       shield10, "1"},
+      {"the closer size decides a tie-band tie", {{"1", meta("宽", "gold", {}, wide)}, {"2", meta("近", "gold", {}, close)}},
+       query, "2"},
+      {"but not between two as close", {{"1", meta("宽", "gold", {}, wide)}, {"2", meta("近", "gold", {}, close)},
+                                        {"3", meta("同近", "gold", {}, close_too)}},
+       query, std::nullopt},
+      {"a further one of another name does not spoil it", {{"1", meta("近", "gold", {}, close)},
+                                                          {"2", meta("宽", "gold", {}, wide)}},
+       query, "1"},
+  };
+  for (const Case& c : cases) {
+    AugmentDatabase db;
+    for (const auto& [id, m] : c.augments) db.augments[id] = m;
+    const auto hit = db.match_desc_text(c.text);
+    EXPECT_EQ(hit ? std::optional<std::string>(hit->id) : std::nullopt, c.id) << c.what;
   }
+}
+
+TEST(TitleCharacters, EveryCharacterOfTheNamesAndAliasesOnceInCodePointOrder) {
+  AugmentDatabase db;
+  db.augments["1"] = meta("尤里卡", "prismatic", {"Eureka"}, "获得技能极速");
+  db.augments["2"] = meta("面包 与黄油", "gold", {"面包黄油", " "});
+  db.augments["3"] = meta("卡", "silver");
+  EXPECT_EQ(title_characters(db), "Eaekru与包卡尤油里面黄") << "white space and descriptions left out";
+  EXPECT_EQ(title_characters(AugmentDatabase{}), "");
 }
 
 }  // namespace

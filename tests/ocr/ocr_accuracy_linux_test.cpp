@@ -1,12 +1,14 @@
-// How well card titles are read at the screen sizes players use: every sample
-// title drawn with its description on a whole-screen choice, at 900p to
-// 2160p, in a sans and a serif face, over a plain and a busy scene; each one
-// captured from the X screen, enhanced, read by Tesseract and matched at the
-// shipped settings' threshold.
+// How well cards are read at the screen sizes players use: every sample title
+// drawn with its description on a whole-screen choice, at 900p to 2160p, in a
+// sans and a serif face, over a plain and a busy scene; each card read from
+// the X screen the way the worker reads one (its title captured, enhanced,
+// read by Tesseract in the titles' alphabet and matched at the shipped
+// settings' threshold, and its description read where that match is weak).
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/worker/in_game.h"
+#include "app/worker/services.h"
 #include "capture/capture.h"
 #include "config/config.h"
 #include "matcher/database.h"
+#include "matcher/text_match.h"
 #include "ocr/card_titles.h"
 #include "ocr/choice_render.h"
 #include "ocr/ocr.h"
@@ -32,6 +37,47 @@ struct Screen {
 
 constexpr Screen kScreens[] = {{1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
 
+// The screen as the worker's screen source reads it.
+class XScreen final : public app::ScreenSource {
+ public:
+  XScreen(int32_t w, int32_t h) : size_{w, h} {}
+  platform::ScreenSize primary_screen_size() const override { return size_; }
+  base::Result<capture::CapturedImage> capture_rect(const config::ScreenRect& rect) const override {
+    return capture::capture_rect(rect);
+  }
+
+ private:
+  platform::ScreenSize size_;
+};
+
+// The engine, counting what it is asked: title readings (each reading a
+// judgement is given), and other readings (descriptions).
+class CountingEngine final : public OcrEngine {
+ public:
+  explicit CountingEngine(OcrEngine& engine) : engine_(engine) {}
+  const std::string& lang() const override { return engine_.lang(); }
+  base::Result<std::string> recognize(const capture::CapturedImage& image) override {
+    ++description_reads;
+    return engine_.recognize(image);
+  }
+  base::Result<std::string> recognize_until(const capture::CapturedImage& image,
+                                            const std::function<bool(std::string_view)>& accepted) override {
+    ++titles;
+    return engine_.recognize_until(image, [&](std::string_view text) {
+      ++title_reads;
+      return accepted(text);
+    });
+  }
+  void set_title_characters(std::string characters) override { engine_.set_title_characters(std::move(characters)); }
+
+  int titles = 0;
+  int title_reads = 0;
+  int description_reads = 0;
+
+ private:
+  OcrEngine& engine_;
+};
+
 config::Config shipped_settings() {
   std::ifstream in(std::string(VORLINK_SOURCE_DIR) + "/resources/config.json", std::ios::binary);
   std::stringstream text;
@@ -41,14 +87,16 @@ config::Config shipped_settings() {
   return parsed ? parsed.value() : config::Config{};
 }
 
-TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
+TEST(OcrAccuracy, CardsAreReadRightAtEveryCommonScreenSize) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display";
   auto created = create_engine();
   ASSERT_TRUE(created.ok()) << created.error();
-  OcrEngine& engine = *created.value();
+  CountingEngine engine(*created.value());
   const auto loaded = test_cards::load_sample_database(VORLINK_SOURCE_DIR);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   const matcher::AugmentDatabase& db = loaded.value();
+  // As the worker hands them over when a game starts.
+  engine.set_title_characters(matcher::title_characters(db));
   const config::Config settings = shipped_settings();
   std::vector<test_cards::ChoiceCard> cards;
   for (const auto& [id, meta] : db.augments) cards.push_back({meta.name, meta.desc});
@@ -59,6 +107,7 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
   std::string misses;
   for (const Screen& screen : kScreens) {
     test_x11::TestWindow window(0, 0, screen.w, screen.h);
+    const XScreen source(screen.w, screen.h);
     for (const auto face : {test_cards::Face::Sans, test_cards::Face::Serif}) {
       for (const auto backdrop : {test_cards::Backdrop::Plain, test_cards::Backdrop::Busy}) {
         const std::string scene = std::to_string(screen.w) + "x" + std::to_string(screen.h) + " " +
@@ -73,23 +122,17 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
           for (size_t slot = 0; slot < rects.size(); ++slot) shown.push_back(cards[(next + slot) % cards.size()]);
           window.paint(test_cards::render_choice(screen.w, screen.h, rects, shown, {face, backdrop}));
           for (size_t slot = 0; slot < rects.size() && next + slot < cards.size(); ++slot) {
-            const auto captured = capture::capture_rect(rects[slot]);
+            const auto captured = source.capture_rect(rects[slot]);
             ASSERT_TRUE(captured.ok()) << captured.error();
-            // Read as the worker reads a title: again at other sizes until a
-            // reading matches a known title.
-            const auto matches = [&](std::string_view t) {
-              return db.match_ocr_text(t, settings.min_match_score).has_value();
-            };
-            const auto text = engine.recognize_until(capture::upscale_2x_enhance(*captured), matches);
-            ASSERT_TRUE(text.ok()) << text.error();
-            const auto match = db.match_ocr_text(text.value(), settings.min_match_score);
+            const auto match = app::cards::read_card(*captured, rects[slot], screen.h, engine, source, db,
+                                                     settings.min_match_score);
             ++read;
             if (match && match->name == shown[slot].title) {
               ++right;
             } else if (match) {
               wrong.push_back(scene + ": " + shown[slot].title + " as " + match->name);
             } else {
-              misses += scene + ": " + shown[slot].title + " -> \"" + text.value() + "\"\n";
+              misses += scene + ": " + shown[slot].title + "\n";
             }
           }
           next += rects.size();
@@ -97,12 +140,12 @@ TEST(OcrAccuracy, TitlesAreReadRightAtEveryCommonScreenSize) {
       }
     }
   }
-  std::printf("titles read: %d, right: %d, wrong: %zu\n%s", read, right, wrong.size(), misses.c_str());
-  // A wrong badge is worse than none: not one is allowed. Every sample title
-  // is read right today (a few only at their second size: the model misreads
-  // 荆棘 and 骤雨 in the serif face at some sizes); one in two hundred is left
-  // for a font or model update to misread, as the worker's next look at the
-  // same choice gets another chance.
+  std::printf("cards read: %d, right: %d, wrong: %zu; title readings: %d for %d titles, description readings: %d\n%s",
+              read, right, wrong.size(), engine.title_reads, engine.titles, engine.description_reads,
+              misses.c_str());
+  // A wrong badge is worse than none: not one is allowed. One card in two
+  // hundred is left unread for a font or model update, as the worker's next
+  // look at the same choice gets another chance.
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
   EXPECT_GE(right * 1000, read * 995) << misses;
 }

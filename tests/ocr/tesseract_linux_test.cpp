@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unicode.h"
 #include "ocr/card_render.h"
 #include "ocr/ocr.h"
 
@@ -153,6 +154,49 @@ TEST_F(TesseractEngine, MalformedImageIsAnErrorAndTheEngineStaysUsable) {
   const auto after = engine_->recognize(capture::upscale_2x_enhance(test_cards::render_card("寒冰护盾", 298, 48)));
   ASSERT_TRUE(after.ok()) << after.error();
   EXPECT_FALSE(after.value().empty());
+}
+
+// Whether every character of the text is one of the allowed ones.
+bool holds_only(std::string_view text, std::u32string_view allowed) {
+  for (const char32_t c : base::utf8_decode(text)) {
+    if (allowed.find(c) == std::u32string_view::npos) return false;
+  }
+  return true;
+}
+
+TEST(TesseractTitleCharacters, JudgedReadingsKeepToTheTitleCharactersOtherReadingsDoNot) {
+  auto created = create_engine();
+  ASSERT_TRUE(created.ok()) << created.error();
+  OcrEngine& engine = *created.value();
+  const auto card = capture::upscale_2x_enhance(test_cards::render_card("暴击之力", 298, 48));
+  test_cards::CardStyle small;
+  small.text_px = 17.0;
+  small.frame = false;
+  const auto strip = capture::upscale_2x_enhance(
+      test_cards::render_card("普攻附带5点魔法伤害，\n并使你的移动速度提高8%。", 298, 189, small));
+  const auto first = [](std::string_view) { return true; };
+  const std::u32string titles = U"致命节奏暴击";
+  engine.set_title_characters(base::utf8_encode(titles));
+
+  // In turns, so that each reading shows the limit set or lifted for it.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto judged = engine.recognize_until(card, first);
+    ASSERT_TRUE(judged.ok()) << judged.error();
+    EXPECT_TRUE(holds_only(judged.value(), titles)) << judged.value();
+    EXPECT_NE(judged.value(), "暴击之力");
+    const auto plain = engine.recognize(card);
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    EXPECT_EQ(plain.value(), "暴击之力");
+    const auto description = engine.recognize(strip);
+    ASSERT_TRUE(description.ok()) << description.error();
+    EXPECT_NE(description.value().find("普攻附带"), std::string::npos) << description.value();
+  }
+
+  engine.set_title_characters("");
+  const auto unlimited = engine.recognize_until(card, first);
+  ASSERT_TRUE(unlimited.ok()) << unlimited.error();
+  EXPECT_EQ(unlimited.value(), "暴击之力");
 }
 
 TEST(TesseractCreation, MissingLanguageDataIsNamedInTheError) {

@@ -27,7 +27,7 @@ if (!chromiumPath || !serverBinary || !sourceDir) {
 }
 
 export const fixturesDir = path.join(sourceDir, 'tests', 'pages', 'fixtures');
-export const captureDir = path.join(process.env.VORLINK_REAL_FIXTURES || path.join(sourceDir, '..', 'shared', 'fixtures', 'real'),
+export const captureDir = path.join(process.env.VORLINK_REAL_FIXTURES || path.join(sourceDir, 'tests', 'data', 'real'),
   '2026-05-16-hn10');
 
 // Starts the panel server; resolves to { url, control helpers, stop }.

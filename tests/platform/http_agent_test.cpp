@@ -124,6 +124,7 @@ TEST_F(HttpAgentTest, RefusedConnectionIsATransportFailure) {
   EXPECT_EQ(r.outcome, HttpOutcome::TransportFailed);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.error.empty());
+  EXPECT_FALSE(r.certificate_refused);
   if (scene->refusal_is_immediate()) {
     EXPECT_LT(took, 1s);  // at once, not after the 5 s connect time-out
   }
@@ -137,6 +138,7 @@ TEST_F(HttpAgentTest, SelfSignedCertificateIsTakenOnlyFromLoopbackAgentsOn127001
   auto refused = make_agent(strict)->get(scene->url("LOOPBACK", "/echo"));
   EXPECT_EQ(refused.outcome, HttpOutcome::TransportFailed);
   EXPECT_FALSE(refused.error.empty());
+  EXPECT_TRUE(refused.certificate_refused);
 }
 
 TEST_F(HttpAgentTest, NonLoopbackHostWithSelfSignedCertificateIsRefusedEvenWhenPinnedToLoopback) {
@@ -159,14 +161,16 @@ TEST_F(HttpAgentTest, ChecksChainAndHostNameAgainstTheExtraCa) {
   EXPECT_EQ(r.header("X-Host"), "hn10.gateway.test:" + std::to_string(scene->port("GATEWAY")));
 
   const int wrong_before = request_count("WRONG_NAME");
-  EXPECT_EQ(trusting->get(scene->url_for_host("WRONG_NAME", "hn10.gateway.test", "/echo")).outcome,
-            HttpOutcome::TransportFailed);
+  const auto misnamed = trusting->get(scene->url_for_host("WRONG_NAME", "hn10.gateway.test", "/echo"));
+  EXPECT_EQ(misnamed.outcome, HttpOutcome::TransportFailed);
+  EXPECT_TRUE(misnamed.certificate_refused) << misnamed.error;
   expect_nothing_reached("WRONG_NAME", wrong_before);
 
   o.extra_ca_file.clear();
   auto system_only = make_agent(o);
-  EXPECT_EQ(system_only->get(scene->url_for_host("GATEWAY", "hn10.gateway.test", "/echo")).outcome,
-            HttpOutcome::TransportFailed);
+  const auto unknown_root = system_only->get(scene->url_for_host("GATEWAY", "hn10.gateway.test", "/echo"));
+  EXPECT_EQ(unknown_root.outcome, HttpOutcome::TransportFailed);
+  EXPECT_TRUE(unknown_root.certificate_refused) << unknown_root.error;
 }
 
 TEST_F(HttpAgentTest, UnreadableExtraCaFileFailsCreation) {
@@ -197,6 +201,7 @@ TEST_F(HttpAgentTest, SilentServerEndsAfterTheReadTimeout) {
   auto r = agent->get(scene->url("SILENT", "/liveclientdata/allgamedata"));
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.outcome, HttpOutcome::TransportFailed);
+  EXPECT_FALSE(r.certificate_refused);
   EXPECT_GE(took, 280ms);
   EXPECT_LT(took, 2s);
 }

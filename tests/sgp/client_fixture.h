@@ -23,7 +23,7 @@ namespace sgp::testing {
 inline constexpr const char* kGatewayHost = "hn10.gateway.test";
 inline constexpr const char* kGatewayToken = "tok-7c1e.d";
 
-// A captured reply from ../shared/fixtures/real/2026-05-16-hn10/.
+// A captured reply from tests/data/real/2026-05-16-hn10/.
 inline std::string read_real(const std::string& relative) {
   return test_support::real_fixture("2026-05-16-hn10/" + relative);
 }

@@ -251,6 +251,39 @@ TEST_F(FetcherTest, GatewayAgentRefusesUntrustedCertificates) {
   EXPECT_TRUE(fetcher->fetch_history_via_sgp(gateway.base_url(), kToken, kRealPuuid));
 }
 
+TEST_F(FetcherTest, ARefusedGatewayCertificateIsToldOncePerRun) {
+  const std::string body = read_real("2026-05-16-hn10/sgp/history-summary-q_2400.json");
+  fakes::TestCa stranger;
+  fakes::FakeGateway untrusted(stranger, kGatewayHost);
+  untrusted.script_history({{200, body}, {200, body}, {200, body}});
+  auto to_untrusted = SgpFetcher::create(options_for(untrusted.port()));
+  EXPECT_FALSE(to_untrusted->take_gateway_certificate_refusal());
+  EXPECT_FALSE(to_untrusted->fetch_history_via_sgp(untrusted.base_url(), kToken, kRealPuuid));
+  EXPECT_FALSE(to_untrusted->fetch_spectator_players_via_sgp(untrusted.base_url(), kToken, "HN10", kRealPuuid));
+  const auto told = to_untrusted->take_gateway_certificate_refusal();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->rfind(std::string(kGatewayHost) + ": ", 0), 0u) << *told;
+  EXPECT_GT(told->size(), std::string(kGatewayHost).size() + 2) << "the TLS layer's reason is kept";
+  EXPECT_FALSE(to_untrusted->take_gateway_certificate_refusal());
+  EXPECT_FALSE(to_untrusted->fetch_history_via_sgp(untrusted.base_url(), kToken, kRealPuuid));
+  EXPECT_FALSE(to_untrusted->take_gateway_certificate_refusal());
+
+  // A gateway that is not there, or does not answer, is no certificate refusal.
+  const int port = fakes::refused_port();
+  auto o = options_for(port);
+  o.gateway_pins = {{kGatewayHost, port, "127.0.0.1"}};
+  auto to_nobody = SgpFetcher::create(o);
+  EXPECT_FALSE(to_nobody->fetch_history_via_sgp("https://" + std::string(kGatewayHost) + ":" + std::to_string(port),
+                                                kToken, kRealPuuid));
+  EXPECT_FALSE(to_nobody->take_gateway_certificate_refusal());
+  gateway.set_silent(true);
+  auto impatient_options = options_for(gateway.port());
+  impatient_options.read_timeout = base::Millis(300);
+  auto impatient = SgpFetcher::create(impatient_options);
+  EXPECT_FALSE(impatient->fetch_history_via_sgp(gateway.base_url(), kToken, kRealPuuid));
+  EXPECT_FALSE(impatient->take_gateway_certificate_refusal());
+}
+
 TEST_F(FetcherTest, GatewayAgentFollowsNoRedirect) {
   fakes::FakeGateway elsewhere(ca, kGatewayHost);
   elsewhere.script_history({{200, read_real("2026-05-16-hn10/sgp/history-summary-q_2400.json")}});

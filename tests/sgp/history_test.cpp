@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,20 @@ TEST(ParseGatewayHistory, RealQueue2400Reply) {
   for (const auto& p : participants) same_team += p["teamId"] == 100;
   EXPECT_EQ(r.teammates.size(), same_team);
   EXPECT_NE(std::find(r.teammates.begin(), r.teammates.end(), puuid), r.teammates.end());
+}
+
+// A clone without a captured reply says which file it lacks, before any
+// parser sees an empty text and reports "unexpected end of input".
+TEST(RealFixtures, AMissingCaptureFailsWithItsFileName) {
+  try {
+    read_real("2026-05-16-hn10/sgp/history-summary-q_9999.json");
+    FAIL() << "a missing capture was read";
+  } catch (const std::runtime_error& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("tests/data/real/2026-05-16-hn10/sgp/history-summary-q_9999.json"), std::string::npos)
+        << text;
+  }
+  EXPECT_FALSE(read_real("2026-05-16-hn10/sgp/history-summary-q_2400.json").empty());
 }
 
 TEST(ParseGatewayHistory, RealQueue450ReplyEveryParticipantFindsItsGame) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace test_support {
@@ -18,10 +19,20 @@ inline std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The file's bytes; throws, naming the file, when it cannot be read, so a
+// missing fixture is not mistaken for a fault of the reader under test.
+inline std::string read_required_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing test file " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 #ifdef VORLINK_REAL_FIXTURES_DIR
-// A reply captured from a real client, by its path under the fixtures folder.
+// A reply captured from a real client, by its path under tests/data/real.
 inline std::string real_fixture(const std::string& relative) {
-  return read_file(std::string(VORLINK_REAL_FIXTURES_DIR) + "/" + relative);
+  return read_required_file(std::filesystem::path(VORLINK_REAL_FIXTURES_DIR) / relative);
 }
 #endif
 

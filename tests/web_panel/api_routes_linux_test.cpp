@@ -164,6 +164,39 @@ TEST_F(PanelApi, LookupDecodesTheNameAndPassesTheSearchErrorsThrough) {
   EXPECT_EQ(client_requests_total(), 0u);
 }
 
+// The client's server stopped and its lockfile left behind, as after a crash:
+// the failures say the client is not connected, not that nothing was found.
+TEST_F(PanelApi, LookupAndGameWithTheClientGoneSayItIsNotConnected) {
+  const uint16_t port = start_panel();
+  // While the client answers, a player it does not know is not found.
+  EXPECT_EQ(get(port, "/api/lookup?name=%E7%94%B2%23123").body,
+            json({{"error", "未找到玩家「甲#123」（请核对名字与 #编号，或确认客户端已登录）"}, {"ok", false}}).dump());
+  client.server().stop();
+  const struct {
+    const char* target;
+    const char* error;
+  } cases[] = {
+      {"/api/lookup?name=%E7%94%B2%23123", "未连接到 LOL 客户端，请先登录游戏并以管理员运行助手"},
+      {"/api/lookup?name=", "未连接到 LOL 客户端，请先登录游戏并以管理员运行助手"},
+      {"/api/game?id=8786879262", "未连接到 LOL 客户端"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get(port, c.target).body, json({{"error", c.error}, {"ok", false}}).dump()) << c.target;
+  }
+}
+
+// The game-flow watcher's reading counts too: a client that stopped answering
+// is not connected, whatever its lockfile still says.
+TEST_F(PanelApi, LookupAfterTheWatcherLostTheClientSaysItIsNotConnected) {
+  const uint16_t port = start_panel();
+  panel->update_status([](AppStatusDto& s) { s.lcu_status = kClientMissingStatus; });
+  EXPECT_EQ(get(port, "/api/lookup?name=%E7%94%B2%23123").body,
+            json({{"error", "未连接到 LOL 客户端，请先登录游戏并以管理员运行助手"}, {"ok", false}}).dump());
+  panel->update_status([](AppStatusDto& s) { s.lcu_status = kClientFoundStatus; });
+  EXPECT_EQ(get(port, "/api/lookup?name=%E7%94%B2%23123").body,
+            json({{"error", "未找到玩家「甲#123」（请核对名字与 #编号，或确认客户端已登录）"}, {"ok", false}}).dump());
+}
+
 TEST_F(PanelApi, LookupOfAnOversizedNameIsAnsweredAsOneFailure) {
   const uint16_t port = start_panel();
   const std::string name(15000, 'A');
@@ -510,6 +543,12 @@ TEST_F(PanelApi, DiagnosticsCallTheClientConnectedOnlyWithItsCredentials) {
   panel->update_status([](AppStatusDto& s) { s.lcu_status = "检测客户端中..."; });
   const std::string body = get(*panel->port(), "/api/diagnostics").body;
   EXPECT_NE(body.find("\nLOL 客户端状态: 检测客户端中...\n"), std::string::npos) << body;
+
+  // Credentials in hand, but the watcher's last question went unanswered.
+  start_panel();
+  panel->update_status([](AppStatusDto& s) { s.lcu_status = kClientMissingStatus; });
+  const std::string lost = get(*panel->port(), "/api/diagnostics").body;
+  EXPECT_NE(lost.find("\nLOL 客户端状态: 未检测到客户端\n"), std::string::npos) << lost;
 }
 
 }  // namespace

@@ -83,11 +83,8 @@ void reread(WorkerState& state, const std::vector<size_t>& changed) {
       choice.current_matches[i].reset();
       continue;
     }
-    auto match = cards::read_title(captured.value(), *state.ocr, *state.db, state.config.min_match_score);
-    if (cards::is_weak(match)) {
-      cards::merge_description(match,
-                               fallback_scan_desc(rect, state.screen_h, *state.ocr, *state.services.screen, *state.db));
-    }
+    auto match = cards::read_card(captured.value(), rect, state.screen_h, *state.ocr, *state.services.screen,
+                                  *state.db, state.config.min_match_score);
     if (match) choice.shown_captures[i] = std::move(captured).value();
     choice.current_matches[i] = std::move(match);
   }

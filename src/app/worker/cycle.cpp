@@ -13,6 +13,7 @@
 #include "app/worker/worker.h"
 #include "base/utf8_path.h"
 #include "matcher/database.h"
+#include "matcher/text_match.h"
 #include "web_panel/handle.h"
 
 namespace app {
@@ -46,6 +47,7 @@ void handle_data_update(WorkerState& state, DataUpdateResult result) {
   }
   state.db = std::make_shared<const matcher::AugmentDatabase>(std::move(reloaded.value()));
   state.panel->update_db(state.db);
+  if (state.ocr) state.ocr->set_title_characters(matcher::title_characters(*state.db));
   const std::string patch = state.db->patch;
   update_tray(state, [&](TrayViewState& view) { view::patch_and_band(view, patch, band); });
   state.panel->update_status([&](web_panel::AppStatusDto& status) { view::patch_and_band(status, patch, band); });
@@ -118,6 +120,16 @@ RoundEnd phase_work(WorkerState& state) {
   return RoundEnd::Wait;
 }
 
+// Loaded for the titles of the database now in use. One that cannot be
+// loaded is said once; card recognition then stays off for this game.
+void load_recogniser(WorkerState& state) {
+  state.ocr->set_title_characters(matcher::title_characters(*state.db));
+  auto loaded = state.ocr->load();
+  const bool ready = loaded.ok();
+  state.panel->update_status([ready](web_panel::AppStatusDto& status) { view::ocr_ready(status, ready); });
+  if (!ready) state.log("[降级运行] 本局无法加载 OCR，沃林识别已关闭: " + loaded.error());
+}
+
 // The recogniser is loaded when a game starts and let go when the program is
 // idle again: between games it would only hold memory.
 void follow_phase(WorkerState& state, WorkerPhase before) {
@@ -125,7 +137,7 @@ void follow_phase(WorkerState& state, WorkerPhase before) {
   if (state.phase == WorkerPhase::Idle) {
     state.ocr->unload();
   } else if (state.phase == WorkerPhase::InGame && before != WorkerPhase::AugmentPopup) {
-    state.ocr->load();
+    load_recogniser(state);
   }
 }
 

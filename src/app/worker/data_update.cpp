@@ -1,8 +1,5 @@
 #include "app/worker/data_update.h"
 
-#include <cerrno>
-#include <system_error>
-
 #include "base/unicode.h"
 #include "base/utf8_path.h"
 
@@ -28,7 +25,7 @@ std::vector<std::string> data_update_arguments(const std::filesystem::path& base
 DataUpdateResult run_data_update(const ProcessRunner& processes, const std::filesystem::path& base_dir,
                                  const std::string& band) {
   const auto program = powershell_program(processes);
-  if (!program) return base::err("启动更新脚本失败: " + std::generic_category().message(ENOENT));
+  if (!program) return base::err(powershell_missing_error());
   auto run = processes.run_hidden(*program, data_update_arguments(base_dir, band));
   if (!run.ok()) return base::err("启动更新脚本失败: " + run.error());
   if (run->exit_code == 0) return band;

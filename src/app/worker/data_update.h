@@ -21,6 +21,8 @@ std::vector<std::string> data_update_arguments(const std::filesystem::path& base
 // The PowerShell that runs the script: Windows' own by its full path in the
 // system folder; elsewhere "pwsh" found along the search path, if installed.
 std::optional<std::filesystem::path> powershell_program(const ProcessRunner& processes);
+// The failure when that PowerShell is not there, naming what to install.
+std::string powershell_missing_error();
 
 // Runs the script once and gives its one result (data_update_thread's body).
 DataUpdateResult run_data_update(const ProcessRunner& processes, const std::filesystem::path& base_dir,

@@ -27,6 +27,28 @@ base::Sleeper& sleeper_of(const FetchRunEnv& env) { return env.sleeper ? *env.sl
 
 bool phase_active(const FetchRunEnv& env) { return is_active_gameflow_phase(*env.lcu); }
 
+bool is_active_phase(const std::string& phase) {
+  return phase == "ChampSelect" || phase == "GameStart" || phase == "InProgress" || phase == "Reconnect";
+}
+
+// The client's phase, or nothing when it cannot be read (the client is gone
+// or not answering).
+std::optional<std::string> read_phase(const lcu::LcuClient& lcu) {
+  auto phase = lcu.get_json_value(sgp::endpoints::kGameflowPhase);
+  if (!phase || !phase->is_string()) return std::nullopt;
+  return phase->get<std::string>();
+}
+
+// True while the phase calls for a report. An inactive phase clears the
+// report; a phase that cannot be read keeps it, since the game may well go
+// on while the client restarts.
+bool still_active(const FetchRunEnv& env) {
+  const auto phase = read_phase(*env.lcu);
+  if (phase && is_active_phase(*phase)) return true;
+  if (phase) env.panel->clear_snapshot();
+  return false;
+}
+
 void log(const FetchRunEnv& env, const std::string& text) { log_line(env.base_dir, env.panel.get(), text); }
 
 // What a run does with the preliminary roster of its first fetch.
@@ -57,23 +79,23 @@ std::function<void(sgp::MatchPanelSnapshot)> preliminary_publisher(FetchRunKind 
 
 std::optional<sgp::MatchPanelSnapshot> fetch(const FetchRunEnv& env,
                                              const std::function<void(sgp::MatchPanelSnapshot)>& progress) {
-  return env.fetcher->fetch_current_match_progressive(*env.lcu, *env.db, progress);
+  auto report = env.fetcher->fetch_current_match_progressive(*env.lcu, *env.db, progress);
+  // Otherwise the gateway would be dropped without a word while the report
+  // still says credentials are present.
+  if (auto refusal = env.fetcher->take_gateway_certificate_refusal()) {
+    log(env, "[SGP] 网关证书未通过校验，战绩改由客户端读取: " + *refusal);
+  }
+  return report;
 }
 
 // The worker's run and the watcher's game run: fetch while the phase is
 // active, publish, and refill an incomplete result once after a pause.
 void run_game_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
   const bool worker_run = kind == FetchRunKind::MatchReport;
-  if (worker_run && !phase_active(env)) {
-    env.panel->clear_snapshot();
-    return;
-  }
+  if (worker_run && !still_active(env)) return;
   auto report = fetch(env, preliminary_publisher(kind, env));
   if (!report) return;
-  if (!phase_active(env)) {
-    env.panel->clear_snapshot();
-    return;
-  }
+  if (!still_active(env)) return;
   const bool refill = is_incomplete(*report) && (!worker_run || is_refill_phase(report->phase));
   log(env, fetch_log_text(*report, false));
   env.panel->update_snapshot(std::move(*report));
@@ -81,20 +103,14 @@ void run_game_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
   if (!refill) return;
 
   sleeper_of(env).sleep_for(worker_run ? kWorkerRefillPause : kWatcherRefillPause);
-  if (!phase_active(env)) {
-    env.panel->clear_snapshot();
-    return;
-  }
+  if (!still_active(env)) return;
   auto again = FetchFlag::take(env.fetcher);
   if (!again) return;
   auto refilled = fetch(env, {});
   if (!refilled) return;
-  if (phase_active(env)) {
-    log(env, fetch_log_text(*refilled, true));
-    env.panel->update_snapshot(std::move(*refilled));
-  } else {
-    env.panel->clear_snapshot();
-  }
+  if (!still_active(env)) return;
+  log(env, fetch_log_text(*refilled, true));
+  env.panel->update_snapshot(std::move(*refilled));
 }
 
 FetchRunEnv env_of(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
@@ -137,17 +153,16 @@ void FetchFlag::release() {
 }
 
 bool is_active_gameflow_phase(const lcu::LcuClient& lcu) {
-  auto phase = lcu.get_json_value(sgp::endpoints::kGameflowPhase);
-  if (!phase || !phase->is_string()) return false;
-  const auto& text = phase->get_ref<const std::string&>();
-  return text == "ChampSelect" || text == "GameStart" || text == "InProgress" || text == "Reconnect";
+  const auto phase = read_phase(lcu);
+  return phase && is_active_phase(*phase);
 }
 
 std::string fetch_log_text(const sgp::MatchPanelSnapshot& report, bool refill) {
   const std::string counts = " 蓝" + std::to_string(report.blue_team.size()) + "人 红" +
                              std::to_string(report.red_team.size()) + "人";
   if (refill) return "[自动补刷完成] 阶段=" + report.phase + counts;
-  return "[战绩已更新] 阶段=" + report.phase + counts + " SGP=" + (report.sgp_active ? "true" : "false");
+  // Whether the client gave the gateway's token and region, not whether the gateway answered.
+  return "[战绩已更新] 阶段=" + report.phase + counts + " SGP凭据=" + (report.sgp_active ? "有" : "无");
 }
 
 void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {

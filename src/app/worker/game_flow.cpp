@@ -1,6 +1,9 @@
 #include "app/worker/game_flow.h"
 
+#include <utility>
+
 #include "app/files.h"
+#include "app/worker/status_view.h"
 #include "lcu/lcu.h"
 #include "sgp/endpoints.h"
 #include "sgp/fetcher.h"
@@ -32,9 +35,18 @@ void GameFlowWatcher::round() {
   if (auto reply = env_.lcu->get_json_value(sgp::endpoints::kGameflowPhase); reply && reply->is_string()) {
     phase = reply->get<std::string>();
   }
-  if (phase.empty()) return;
+  follow_client(!phase.empty());
+  if (phase.empty()) {
+    unanswered_ = true;
+    return;
+  }
+  const bool answered_again = std::exchange(unanswered_, false);
   if (phase == previous_) {
-    if (phase == "ChampSelect") check_own_team();
+    if (phase == "ChampSelect") {
+      check_own_team();
+    } else if (answered_again && is_game_phase(phase)) {
+      client_back_in_game(phase);
+    }
     return;
   }
   const std::string old = std::move(previous_);
@@ -69,6 +81,19 @@ void GameFlowWatcher::game_begins(const std::string& phase) {
   log_line(env_.base_dir, env_.panel.get(), "[GameFlow] 进入" + phase + "，秒拉双方10人战绩");
   if (auto_open_) ui_.send(UiEvent::show_main_window());
   start_run_(FetchRunKind::GameStart);
+}
+
+// The game went on while the client was gone or did not answer: the report
+// shown may be from before, or cleared by a refresh that found no client.
+void GameFlowWatcher::client_back_in_game(const std::string& phase) {
+  log_line(env_.base_dir, env_.panel.get(), "[GameFlow] 客户端恢复连接（" + phase + "），重新拉取双方10人战绩");
+  start_run_(FetchRunKind::GameStart);
+}
+
+void GameFlowWatcher::follow_client(bool answers) {
+  if (client_answers_ == answers) return;
+  client_answers_ = answers;
+  env_.panel->update_status([answers](web_panel::AppStatusDto& status) { view::client_answers(status, answers); });
 }
 
 void GameFlowWatcher::check_own_team() {

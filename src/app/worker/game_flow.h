@@ -2,12 +2,15 @@
 // The game-flow watcher: a thread that follows the client's game-flow phase
 // every 0.4 s, resets the match report when a game is over or the player is
 // back in the lobby, and starts report fetch runs when champion select or a
-// game begins and when the own team's champions change in champion select.
+// game begins and when the own team's champions change in champion select,
+// fetches the game's report again when the client answers again during a
+// game, and keeps the panel's client status with its readings.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,9 @@ class GameFlowWatcher {
   void on_change(const std::string& phase, const std::string& old);
   void check_own_team();
   void game_begins(const std::string& phase);
+  void client_back_in_game(const std::string& phase);
+  // Keeps the panel's client status with the last reading.
+  void follow_client(bool answers);
 
   FetchRunEnv env_;
   bool auto_open_;
@@ -66,6 +72,8 @@ class GameFlowWatcher {
   RunStarter start_run_;
   std::string previous_;
   std::vector<int32_t> team_;
+  bool unanswered_ = false;  // the last reading failed
+  std::optional<bool> client_answers_;
 };
 
 // Rounds every 0.4 s for ever (tests end it by throwing from the sleeper).

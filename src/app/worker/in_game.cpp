@@ -68,9 +68,8 @@ std::optional<LayoutAttempt> try_layout(WorkerState& state, const std::vector<co
   if (cards::count_matches(attempt.matches) < least) return std::nullopt;
 
   for (size_t i = 0; i < rects.size(); ++i) {
-    if (!cards::is_weak(attempt.matches[i])) continue;
-    cards::merge_description(attempt.matches[i],
-                             fallback_scan_desc(rects[i], state.screen_h, *state.ocr, *state.services.screen, *state.db));
+    cards::check_description(attempt.matches[i], rects[i], state.screen_h, *state.ocr, *state.services.screen,
+                             *state.db);
   }
   attempt.matched = cards::count_matches(attempt.matches);
   return attempt;
@@ -159,6 +158,21 @@ void merge_description(std::optional<matcher::MatchedAugment>& slot,
   if (!slot || description->score > slot->score) slot = std::move(description);
 }
 
+void check_description(std::optional<matcher::MatchedAugment>& slot, const config::ScreenRect& card,
+                       int32_t screen_h, ocr::OcrEngine& ocr, const ScreenSource& screen,
+                       const matcher::AugmentDatabase& db) {
+  if (!is_weak(slot)) return;
+  merge_description(slot, fallback_scan_desc(card, screen_h, ocr, screen, db));
+}
+
+std::optional<matcher::MatchedAugment> read_card(const capture::CapturedImage& title, const config::ScreenRect& card,
+                                                 int32_t screen_h, ocr::OcrEngine& ocr, const ScreenSource& screen,
+                                                 const matcher::AugmentDatabase& db, float min_match_score) {
+  auto match = read_title(title, ocr, db, min_match_score);
+  check_description(match, card, screen_h, ocr, screen, db);
+  return match;
+}
+
 size_t count_matches(const std::vector<std::optional<matcher::MatchedAugment>>& matches) {
   return static_cast<size_t>(std::count_if(matches.begin(), matches.end(), [](const auto& m) { return m.has_value(); }));
 }
@@ -180,8 +194,9 @@ RoundEnd in_game_round(WorkerState& state) {
   }
 
   // 3.
-  const bool recognising =
-      state.ocr && (state.config.test_mode_champion.has_value() || state.services.game_window->is_game_foreground());
+  const bool recognising = state.ocr && state.ocr->usable() &&
+                           (state.config.test_mode_champion.has_value() ||
+                            state.services.game_window->is_game_foreground());
   if (!recognising) return RoundEnd::Wait;
 
   // 4. The four-card layout first; a later layout wins only with more matches.

@@ -80,6 +80,17 @@ bool is_weak(const std::optional<matcher::MatchedAugment>& match);
 void merge_description(std::optional<matcher::MatchedAugment>& slot,
                        std::optional<matcher::MatchedAugment> description);
 
+// A weak or missing title match checked against the card's description.
+void check_description(std::optional<matcher::MatchedAugment>& slot, const config::ScreenRect& card,
+                       int32_t screen_h, ocr::OcrEngine& ocr, const ScreenSource& screen,
+                       const matcher::AugmentDatabase& db);
+
+// One card as the worker reads it: the title's capture read and matched, then
+// the description where the title match is weak or missing.
+std::optional<matcher::MatchedAugment> read_card(const capture::CapturedImage& title, const config::ScreenRect& card,
+                                                 int32_t screen_h, ocr::OcrEngine& ocr, const ScreenSource& screen,
+                                                 const matcher::AugmentDatabase& db, float min_match_score);
+
 size_t count_matches(const std::vector<std::optional<matcher::MatchedAugment>>& matches);
 
 // The hero guide shown beside the badges: only when the build tips are on.

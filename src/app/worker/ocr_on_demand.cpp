@@ -13,9 +13,14 @@ base::Result<std::unique_ptr<OnDemandOcr>> OnDemandOcr::probe(OcrFactory factory
 
 base::Result<void> OnDemandOcr::ensure_loaded() {
   if (engine_) return base::ok();
+  if (load_error_) return base::err(*load_error_);
   auto engine = factory_();
-  if (!engine.ok()) return base::err(engine.error());
+  if (!engine.ok()) {
+    load_error_ = engine.error();
+    return base::err(engine.error());
+  }
   engine_ = std::move(engine.value());
+  engine_->set_title_characters(title_characters_);
   return base::ok();
 }
 
@@ -30,9 +35,15 @@ base::Result<std::string> OnDemandOcr::recognize_until(const capture::CapturedIm
   return engine_->recognize_until(image, accepted);
 }
 
-void OnDemandOcr::load() { (void)ensure_loaded(); }
+void OnDemandOcr::set_title_characters(std::string characters) {
+  title_characters_ = std::move(characters);
+  if (engine_) engine_->set_title_characters(title_characters_);
+}
+
+base::Result<void> OnDemandOcr::load() { return ensure_loaded(); }
 
 void OnDemandOcr::unload() {
+  load_error_.reset();
   if (!engine_) return;
   engine_.reset();
   return_free_heap_memory();

@@ -47,7 +47,11 @@ TrayViewState first_tray_view(const config::Config& config, const matcher::Augme
 
 void client_status(AppStatusDto& status, bool found) {
   if (status.lcu_status != kDetectingClient) return;
-  status.lcu_status = found ? "已检测到客户端" : "未检测到客户端";
+  client_answers(status, found);
+}
+
+void client_answers(AppStatusDto& status, bool answers) {
+  status.lcu_status = answers ? web_panel::kClientFoundStatus : web_panel::kClientMissingStatus;
 }
 
 void idle_after_champ_select(AppStatusDto& status) {
@@ -71,6 +75,7 @@ void build_flag(AppStatusDto& status, bool on) { status.show_build = on; }
 void hud_scale(AppStatusDto& status, float scale) { status.hud_scale = scale; }
 void wishlist(AppStatusDto& status, std::vector<int32_t> ids) { status.bench_wishlist_ids = std::move(ids); }
 void calibration_flag(AppStatusDto& status, bool on) { status.calibrate_on = on; }
+void ocr_ready(AppStatusDto& status, bool ready) { status.ocr_ready = ready; }
 
 void patch_and_band(AppStatusDto& status, std::string patch, std::string band) {
   status.patch = std::move(patch);

@@ -2,7 +2,8 @@
 // What the user sees outside the game windows: the panel's application status
 // and the tray's view state. Their first values, and every change the worker
 // makes to them, each one small function over the record applied under the
-// record's lock as one unit. Only the client status change reads the record.
+// record's lock as one unit. Only the start-up client status change reads the
+// record.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,8 @@ TrayViewState first_tray_view(const config::Config& config, const matcher::Augme
 
 // Panel status changes.
 void client_status(web_panel::AppStatusDto& status, bool found);  // only while still detecting
+// The game-flow watcher's reading: the client answered its last question or not.
+void client_answers(web_panel::AppStatusDto& status, bool answers);
 void idle_after_champ_select(web_panel::AppStatusDto& status);
 void idle_after_game(web_panel::AppStatusDto& status);
 void picked_list(web_panel::AppStatusDto& status, std::vector<std::string> picked);
@@ -44,6 +47,7 @@ void build_flag(web_panel::AppStatusDto& status, bool on);
 void hud_scale(web_panel::AppStatusDto& status, float scale);
 void wishlist(web_panel::AppStatusDto& status, std::vector<int32_t> ids);
 void calibration_flag(web_panel::AppStatusDto& status, bool on);
+void ocr_ready(web_panel::AppStatusDto& status, bool ready);
 void patch_and_band(web_panel::AppStatusDto& status, std::string patch, std::string band);
 void updating(web_panel::AppStatusDto& status, bool on);
 void checking_message(web_panel::AppStatusDto& status);
