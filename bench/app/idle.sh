@@ -11,17 +11,13 @@
 #
 # usage: bench/app/idle.sh [build-dir] [seconds]
 # The program binds the fixed panel port (17320) and the game's port (2999):
-# the script runs it in a network namespace of its own where the kernel
-# allows one (unshare -rn), on a virtual X screen of its own.
+# the benchmark, like the program tests, enters a network namespace of its
+# own where the kernel allows one, and runs on a virtual X screen of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/bench}
 seconds=${2:-60}
 
-if [ -z "${VORLINK_IDLE_ISOLATED:-}" ] && unshare -rn true 2>/dev/null; then
-  export VORLINK_IDLE_ISOLATED=1
-  exec unshare -rn sh -c 'ip link set lo up 2>/dev/null || ifconfig lo up; exec "$0" "$@"' "$0" "$@"
-fi
 if [ -z "${DISPLAY:-}" ] || [ -z "${VORLINK_IDLE_SCREEN:-}" ]; then
   export VORLINK_IDLE_SCREEN=1
   exec "$root/tools/with-xvfb.sh" "$0" "$@"

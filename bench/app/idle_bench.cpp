@@ -119,16 +119,48 @@ struct Cost {
   double uss_mb = 0;
   double cpu_percent = 0;
   std::string breakdown;  // "vorlink 61.2 MB 0.050 %, ..."
+  std::string threads;    // the program's own threads that used the CPU: "hotkeys 0.367 %, ..."
 };
+
+// The program's threads by name ("hotkeys", "backend", ...) with their CPU ticks so far.
+std::map<std::string, long long> thread_ticks(pid_t program) {
+  std::map<std::string, long long> ticks;
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(program) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::string name = program::read_text(task.path() / "comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    const std::string stat = program::read_text(task.path() / "stat");
+    if (stat.empty()) continue;
+    const size_t after_name = stat.rfind(')');
+    std::istringstream fields(stat.substr(after_name + 2));
+    std::string field;
+    long long used = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14 || i == 15) used += std::atoll(field.c_str());
+    }
+    ticks[name] += used;
+  }
+  return ticks;
+}
 
 // The family's PSS at the end of the window and its CPU share over it.
 Cost measure(pid_t program, int seconds) {
   std::map<pid_t, long long> before;
   for (pid_t pid : family(program)) before[pid] = cpu_ticks(pid).value_or(0);
+  const auto threads_before = thread_ticks(program);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double ticks_per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
   Cost cost;
   char part[160];
+  for (const auto& [name, ticks] : thread_ticks(program)) {
+    const auto was = threads_before.find(name);
+    const long long used = ticks - (was == threads_before.end() ? 0 : was->second);
+    if (used <= 0) continue;
+    std::snprintf(part, sizeof part, "%s%s %.3f %%", cost.threads.empty() ? "" : ", ", name.c_str(),
+                  100.0 * static_cast<double>(used) / ticks_per_second / seconds);
+    cost.threads += part;
+  }
   for (pid_t pid : family(program)) {
     const auto now = cpu_ticks(pid);
     if (!now) continue;
@@ -226,7 +258,8 @@ void print_cost(const std::string& label, const Cost& cost, double pss_target, s
   if (cpu_target) {
     std::printf(" (target <= %.1f %s)", *cpu_target, cost.cpu_percent <= *cpu_target ? "ok" : "OVER");
   }
-  std::printf("  | load %s\n    USS %.1f MB: %s\n", load_average().c_str(), cost.uss_mb, cost.breakdown.c_str());
+  std::printf("  | load %s\n    USS %.1f MB: %s\n    vorlink's threads: %s\n", load_average().c_str(), cost.uss_mb,
+              cost.breakdown.c_str(), cost.threads.empty() ? "none" : cost.threads.c_str());
   std::fflush(stdout);
 }
 
@@ -308,6 +341,9 @@ int main(int argc, char** argv) {
   if (!screen.ok()) {
     std::fprintf(stderr, "needs an X display\n");
     return 1;
+  }
+  if (!program::network_isolation_error().empty()) {
+    std::printf("(sharing the machine's network: %s)\n", program::network_isolation_error().c_str());
   }
   std::printf("over %d s per figure; PSS and CPU of the program and every process it started\n", seconds);
 
