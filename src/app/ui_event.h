@@ -13,6 +13,7 @@ enum class UiEventKind : uint8_t {
   SetHudScale = 3,
   SetDarkTitleBar = 4,
   Exit = 5,
+  GameEnded = 6,
 };
 
 struct UiEvent {
@@ -26,6 +27,7 @@ struct UiEvent {
   static UiEvent set_hud_scale(float scale) { return {UiEventKind::SetHudScale, false, scale}; }
   static UiEvent set_dark_title_bar(bool dark) { return {UiEventKind::SetDarkTitleBar, dark}; }
   static UiEvent exit() { return {UiEventKind::Exit}; }
+  static UiEvent game_ended() { return {UiEventKind::GameEnded}; }
 };
 
 // The receiving side of the UI loop. Events are delivered in the order posted.

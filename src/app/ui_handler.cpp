@@ -33,6 +33,7 @@ void ui_event_handler(UiHandlerState& state, const UiEvent& event, UiWindows& wi
     case UiEventKind::SetHudVisible:
       if (!windows.has_hud()) break;
       if (event.flag) {
+        windows.prepare_hud_page();
         show_hud(state, windows);
       } else {
         windows.hide_hud();
@@ -43,6 +44,11 @@ void ui_event_handler(UiHandlerState& state, const UiEvent& event, UiWindows& wi
       break;
     case UiEventKind::SetDarkTitleBar:
       windows.set_dark_title_bar(event.flag);
+      break;
+    case UiEventKind::GameEnded:
+      if (!windows.has_hud()) break;
+      windows.hide_hud();
+      windows.release_hud_page();
       break;
     case UiEventKind::Exit:
       windows.quit_loop();

@@ -21,6 +21,10 @@ class UiWindows {
   virtual void set_dark_title_bar(bool dark) = 0;
 
   virtual bool has_hud() = 0;
+  // The HUD's page is made when it is first shown in a game and let go when
+  // the game ends. A toolkit that keeps its page for the program's life does nothing.
+  virtual void prepare_hud_page() {}
+  virtual void release_hud_page() {}
   virtual void hide_hud() = 0;
   virtual double hud_scale_factor() = 0;
   virtual void screen_size(int32_t& width, int32_t& height) = 0;

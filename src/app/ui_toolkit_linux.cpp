@@ -4,11 +4,14 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <X11/Xlib.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -111,6 +114,14 @@ int monitor_scale() {
   return monitor ? std::max(gdk_monitor_get_scale_factor(monitor), 1) : 1;
 }
 
+// How long a hidden main window keeps its page: long enough for a quick
+// reopen, short enough that a program left in the tray holds no web process.
+constexpr std::chrono::milliseconds kHiddenMainPageLifetime = std::chrono::seconds(30);
+
+// The in-game overlay's X window (src/overlay) also keeps itself on top; the
+// HUD lets it be rather than take turns with it.
+constexpr const char* kOverlayWindowName = "VorlinkTolvyOverlay";
+
 std::filesystem::path web_view_data_folder() {
   // Per user: a shared temporary folder would let another user take the name first.
   return std::filesystem::path(g_get_user_cache_dir()) / kWebViewDataFolder;
@@ -118,7 +129,10 @@ std::filesystem::path web_view_data_folder() {
 
 class GtkUi final : public UiToolkit, public UiWindows {
  public:
-  GtkUi() : queue_(std::make_shared<GtkEventQueue>()) { queue_->set_handler(&GtkUi::on_event, this); }
+  explicit GtkUi(std::chrono::milliseconds hidden_main_page_lifetime)
+      : queue_(std::make_shared<GtkEventQueue>()), hidden_main_page_lifetime_(hidden_main_page_lifetime) {
+    queue_->set_handler(&GtkUi::on_event, this);
+  }
 
   UiProxy proxy() override { return UiProxy(queue_); }
 
@@ -138,39 +152,29 @@ class GtkUi final : public UiToolkit, public UiWindows {
     }
     g_signal_connect(main_window_, "delete-event", G_CALLBACK(&GtkUi::on_main_close), nullptr);
     g_signal_connect(main_window_, "realize", G_CALLBACK(&GtkUi::on_main_realize), this);
+    g_signal_connect(main_window_, "hide", G_CALLBACK(&GtkUi::on_main_hidden), this);
     return base::ok();
   }
 
+  // The view itself is made when the window is shown (show_main) and let go
+  // a while after it is hidden: only its data folder must be ready here.
   base::Result<void> create_main_web_view(const std::string& url) override {
-    WebKitWebContext* context = shared_context();
-    if (!context) return base::err("WebKitWebContext");
-    main_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
-    if (!main_view_) return base::err("WebKitWebView");
-    WebKitSettings* settings = webkit_web_view_get_settings(main_view_);
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-    // Script errors and console lines of both pages are written out by the
-    // web process ("... CONSOLE JS ERROR ..." on standard error), where a
-    // developer or a test can read them.
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    // Both pages are small and mostly still: drawing them without GL costs
-    // less than a GL context, most of all where GL is itself software.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    GdkRGBA background{245 / 255.0, 247 / 255.0, 250 / 255.0, 1.0};
-    webkit_web_view_set_background_color(main_view_, &background);
-    gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
-    gtk_widget_show(GTK_WIDGET(main_view_));
-    webkit_web_view_load_uri(main_view_, url.c_str());
+    if (!shared_context()) return base::err("WebKitWebContext");
+    main_url_ = url;
     return base::ok();
   }
 
+  // The HUD's window; its page is made when it is first shown in a game.
+  // An override-redirect (popup) window: no window manager places it, and it
+  // keeps itself above the game (keep_hud_on_top), with or without one.
   base::Result<void> create_hud(const std::string& url) override {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!shared_context()) return base::err("创建悬浮窗网页视图失败");
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
     if (!window) return base::err("创建悬浮窗失败");
     GtkWindow* hud = GTK_WINDOW(window);
     gtk_window_set_title(hud, kHudWindowTitle);
     gtk_window_set_default_size(hud, kHudWindowWidth, kHudWindowHeight);
     gtk_window_set_decorated(hud, FALSE);
-    gtk_window_set_keep_above(hud, TRUE);
     gtk_window_set_skip_taskbar_hint(hud, TRUE);
     gtk_window_set_skip_pager_hint(hud, TRUE);
     gtk_window_set_accept_focus(hud, FALSE);
@@ -182,26 +186,11 @@ class GtkUi final : public UiToolkit, public UiWindows {
       gtk_widget_set_visual(window, rgba);
     }
     gtk_widget_set_app_paintable(window, TRUE);
-
-    // A view related to the main one shares its web process (and settings):
-    // one process for both pages instead of one each.
-    WebKitWebContext* context = main_view_ ? nullptr : shared_context();
-    GtkWidget* view = main_view_ ? webkit_web_view_new_with_related_view(main_view_)
-                      : context  ? webkit_web_view_new_with_context(context)
-                                 : nullptr;
-    if (!view) {
-      gtk_widget_destroy(window);
-      return base::err("创建悬浮窗网页视图失败");
-    }
-    GdkRGBA transparent{0, 0, 0, 0};
-    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &transparent);
-    gtk_container_add(GTK_CONTAINER(window), view);
-    gtk_widget_show(view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
     gtk_widget_realize(window);
     make_click_through(window);
     hud_window_ = window;
-    hud_view_ = WEBKIT_WEB_VIEW(view);
+    hud_url_ = url;
+    watch_stacking();
     return base::ok();
   }
 
@@ -220,7 +209,11 @@ class GtkUi final : public UiToolkit, public UiWindows {
   }
 
   // UiWindows, called only from the event handler on this thread.
-  void show_main() override { gtk_widget_show(main_window_); }
+  void show_main() override {
+    cancel_main_page_release();
+    if (!main_view_) make_main_view();
+    gtk_widget_show(main_window_);
+  }
   bool main_minimized() override {
     GdkWindow* gdk_window = gtk_widget_get_window(main_window_);
     return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
@@ -238,6 +231,23 @@ class GtkUi final : public UiToolkit, public UiWindows {
 
   bool has_hud() override { return hud_window_ != nullptr; }
   void hide_hud() override { gtk_widget_hide(hud_window_); }
+  void prepare_hud_page() override {
+    if (hud_view_) return;
+    hud_view_ = new_view();
+    if (!hud_view_) return;
+    GdkRGBA transparent{0, 0, 0, 0};
+    webkit_web_view_set_background_color(hud_view_, &transparent);
+    g_signal_connect(hud_view_, "load-changed", G_CALLBACK(&GtkUi::on_hud_load_changed), this);
+    gtk_container_add(GTK_CONTAINER(hud_window_), GTK_WIDGET(hud_view_));
+    gtk_widget_show(GTK_WIDGET(hud_view_));
+    webkit_web_view_load_uri(hud_view_, hud_url_.c_str());
+  }
+  void release_hud_page() override {
+    if (!hud_view_) return;
+    gtk_widget_destroy(GTK_WIDGET(hud_view_));
+    hud_view_ = nullptr;
+    release_context_when_unused();
+  }
   double hud_scale_factor() override {
     GdkWindow* gdk_window = gtk_widget_get_window(hud_window_);
     return gdk_window ? gdk_window_get_scale_factor(gdk_window) : monitor_scale();
@@ -253,7 +263,9 @@ class GtkUi final : public UiToolkit, public UiWindows {
     }
   }
   void run_hud_script(const std::string& script) override {
-    webkit_web_view_evaluate_javascript(hud_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // A page still loading gets it again once loaded (on_hud_load_changed).
+    hud_script_ = script;
+    if (hud_view_) evaluate(hud_view_, script);
   }
   void place_and_show_hud(const HudLayout& layout) override {
     // GTK places windows in logical pixels; the layout is in physical ones.
@@ -261,8 +273,8 @@ class GtkUi final : public UiToolkit, public UiWindows {
     GtkWindow* hud = GTK_WINDOW(hud_window_);
     gtk_window_move(hud, layout.x / scale, layout.y / scale);
     gtk_window_resize(hud, std::max(layout.width / scale, 1), std::max(layout.height / scale, 1));
-    gtk_window_set_keep_above(hud, TRUE);
     gtk_widget_show(hud_window_);
+    gdk_window_raise(gtk_widget_get_window(hud_window_));
   }
   void quit_loop() override {
     queue_->close();
@@ -281,6 +293,121 @@ class GtkUi final : public UiToolkit, public UiWindows {
   }
 
   static void on_main_realize(GtkWidget*, gpointer self) { static_cast<GtkUi*>(self)->apply_title_bar_theme(); }
+
+  static void on_main_hidden(GtkWidget*, gpointer self) { static_cast<GtkUi*>(self)->schedule_main_page_release(); }
+
+  static void on_hud_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self) {
+    auto* ui = static_cast<GtkUi*>(self);
+    if (load_event == WEBKIT_LOAD_FINISHED && !ui->hud_script_.empty()) evaluate(view, ui->hud_script_);
+  }
+
+  static void evaluate(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // A view in the shared data folder. A view related to an existing one shares
+  // its web process (and settings): one process for both pages instead of one each.
+  WebKitWebView* new_view() {
+    WebKitWebView* relative = main_view_ ? main_view_ : hud_view_;
+    GtkWidget* widget = relative ? webkit_web_view_new_with_related_view(relative)
+                                 : webkit_web_view_new_with_context(shared_context());
+    if (!widget) return nullptr;
+    WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Script errors and console lines of both pages are written out by the
+    // web process ("... CONSOLE JS ERROR ..." on standard error), where a
+    // developer or a test can read them.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    // Both pages are small and mostly still: drawing them without GL costs
+    // less than a GL context, most of all where GL is itself software.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return view;
+  }
+
+  void make_main_view() {
+    main_view_ = new_view();
+    if (!main_view_) return;
+    GdkRGBA background{245 / 255.0, 247 / 255.0, 250 / 255.0, 1.0};
+    webkit_web_view_set_background_color(main_view_, &background);
+    gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
+    gtk_widget_show(GTK_WIDGET(main_view_));
+    webkit_web_view_load_uri(main_view_, main_url_.c_str());
+  }
+
+  // Destroying the view ends its page; the web process exits with its last page.
+  // What the page keeps lives in its local storage, in the shared data folder.
+  void schedule_main_page_release() {
+    cancel_main_page_release();
+    release_timer_ = g_timeout_add(static_cast<guint>(hidden_main_page_lifetime_.count()), &GtkUi::release_main_page,
+                                   this);
+  }
+
+  void cancel_main_page_release() {
+    if (release_timer_ != 0) g_source_remove(release_timer_);
+    release_timer_ = 0;
+  }
+
+  static gboolean release_main_page(gpointer self_pointer) {
+    auto* self = static_cast<GtkUi*>(self_pointer);
+    self->release_timer_ = 0;
+    if (self->main_view_ && !gtk_widget_get_visible(self->main_window_)) {
+      gtk_widget_destroy(GTK_WIDGET(self->main_view_));
+      self->main_view_ = nullptr;
+      self->release_context_when_unused();
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  // With no page left, the context goes too, and with it the network process;
+  // the next view makes it again over the same data folder.
+  void release_context_when_unused() {
+    if (main_view_ || hud_view_ || !context_) return;
+    g_object_unref(context_);
+    context_ = nullptr;
+  }
+
+  // Without a window manager, keep-above means nothing: a game that raises
+  // itself would cover the HUD. Every restacking of another top-level window
+  // is answered by raising the HUD again while it is shown, as the overlay does.
+  void watch_stacking() {
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(hud_window_));
+    gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
+    gdk_window_add_filter(nullptr, &GtkUi::on_x_event, this);
+  }
+
+  static GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer self) {
+    const auto* event = static_cast<const XEvent*>(native);
+    Window changed = 0;
+    if (event->type == ConfigureNotify) changed = event->xconfigure.window;
+    if (event->type == MapNotify) changed = event->xmap.window;
+    if (changed != 0) static_cast<GtkUi*>(self)->keep_hud_on_top(event->xany.display, changed);
+    return GDK_FILTER_CONTINUE;
+  }
+
+  void keep_hud_on_top(Display* display, Window changed) {
+    if (!hud_window_ || !gtk_widget_get_visible(hud_window_)) return;
+    GdkWindow* gdk_window = gtk_widget_get_window(hud_window_);
+    if (!gdk_window) return;
+    const Window hud = GDK_WINDOW_XID(gdk_window);
+    if (changed == hud || is_overlay(display, changed)) return;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return;
+    const bool on_top = count > 0 && children[count - 1] == hud;
+    if (children) XFree(children);
+    if (!on_top) gdk_window_raise(gdk_window);
+  }
+
+  static bool is_overlay(Display* display, Window w) {
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    char* name = nullptr;
+    const bool named = XFetchName(display, w, &name) != 0 && name;
+    const bool overlay = named && std::strcmp(name, kOverlayWindowName) == 0;
+    if (name) XFree(name);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return overlay;
+  }
 
   // An empty input shape: every pointer event goes to whatever lies below.
   // GTK keeps a widget's shape and applies it again whenever it rebuilds the window's.
@@ -311,9 +438,14 @@ class GtkUi final : public UiToolkit, public UiWindows {
   std::shared_ptr<GtkEventQueue> queue_;
   UiHandlerState state_;
   GtkWidget* main_window_ = nullptr;
+  std::chrono::milliseconds hidden_main_page_lifetime_;
+  std::string main_url_;
   WebKitWebView* main_view_ = nullptr;
+  guint release_timer_ = 0;
   GtkWidget* hud_window_ = nullptr;
+  std::string hud_url_;
   WebKitWebView* hud_view_ = nullptr;
+  std::string hud_script_;
   WebKitWebContext* context_ = nullptr;
   bool dark_title_bar_ = false;
 };
@@ -352,7 +484,7 @@ base::Result<std::unique_ptr<UiToolkit>> UiToolkit::create() {
   gdk_set_allowed_backends("x11");
   keep_gl_out_of_the_ui_process();
   if (!gtk_init_check(nullptr, nullptr)) return base::err("无法连接图形界面（DISPLAY 未设置或不可用）");
-  return std::unique_ptr<UiToolkit>(std::make_unique<GtkUi>());
+  return std::unique_ptr<UiToolkit>(std::make_unique<GtkUi>(kHiddenMainPageLifetime));
 }
 
 }  // namespace app

@@ -315,8 +315,7 @@ TEST(InGameRound, TheGameEndingReturnsToIdleAndForgetsTheGame) {
     EXPECT_FALSE(g.h.panel->cells().hero_guide->value.has_value());
   }
   ASSERT_EQ(g.h.ui->events.size(), 1u);
-  EXPECT_EQ(g.h.ui->events[0].kind, UiEventKind::SetHudVisible);
-  EXPECT_FALSE(g.h.ui->events[0].flag);
+  EXPECT_EQ(g.h.ui->events[0].kind, UiEventKind::GameEnded);
   EXPECT_EQ(g.h.fetches->history_clears, 1);
   EXPECT_TRUE(s.current_champion.empty());
   EXPECT_TRUE(s.enemy_champions.empty());

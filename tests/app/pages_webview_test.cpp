@@ -1,16 +1,20 @@
 // The two pages in the real program's own web views (WebKitGTK) under the
 // test's X server: they load, the main page draws the captured game's report
-// and each view of its side bar, and neither page records a script error (the web views write every console
-// line, script errors included, to the program's standard error).
+// and each view of its side bar, the HUD draws its guide when Tab is held in
+// the game, and neither page records a script error (the web views write
+// every console line, script errors included, to the program's standard error).
 
 // GoogleTest and the harness first: X11's macros break their headers.
 #include <gtest/gtest.h>
 
 #include "app/program_harness.h"
-
+#include "guided_game.h"
+// Xlib's macros must come after the headers above.
+#include "capture/test_window_linux.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <memory>
 #include <set>
@@ -154,6 +158,26 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError
         << "side bar item " << item << " changed nothing";
     std::this_thread::sleep_for(1500ms);  // a poll or two with the view shown
   }
+
+  // The HUD's page is made at the first Tab in the game, over the game in front.
+  test_x11::TestWindow game_window(0, 0, 1920, 1080, "League of Legends (TM) Client");
+  game_window.focus();
+  scene.start_game(program::game_with_a_guide());
+  ASSERT_TRUE(vorlink->wait_log("[对局开始] 模式=")) << vorlink->log_text();
+  const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
+  XTestFakeKeyEvent(display, tab, True, CurrentTime);
+  XFlush(display);
+  colours = 0;
+  EXPECT_TRUE(program::wait_until(
+      [&] {
+        colours = distinct_colours(display, hud);
+        return colours >= 16;
+      },
+      60s))
+      << "the HUD shows " << colours << " colours\n" << vorlink->log_text();
+  std::this_thread::sleep_for(2s);  // a poll or two of the HUD's page
+  XTestFakeKeyEvent(display, tab, False, CurrentTime);
+  XFlush(display);
   connection.reset();
 
   EXPECT_TRUE(vorlink->running()) << vorlink->log_text();

@@ -5,18 +5,24 @@
 
 #include "app/program_harness.h"
 
+#include "capture/test_window_linux.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/window_facts.h"
+#include "guided_game.h"
 #include "platform/single_instance.h"
 #include "platform/socket.h"
 
@@ -89,6 +95,65 @@ class XServer {
     return XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable;
   }
 
+  // Whether `upper` is stacked above `lower` among the root window's children.
+  bool stacked_above(Window upper, Window lower) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return false;
+    int upper_at = -1, lower_at = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+      if (children[i] == upper) upper_at = static_cast<int>(i);
+      if (children[i] == lower) lower_at = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return upper_at > lower_at && lower_at >= 0;
+  }
+
+  // Every second pixel of a viewable window, across and down; empty when it cannot be read.
+  std::vector<unsigned long> pixels(Window w) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, w, &attributes) || attributes.map_state != IsViewable) return {};
+    XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<unsigned long> out;
+    for (int y = 0; y < image->height; y += 2)
+      for (int x = 0; x < image->width; x += 2) out.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return out;
+  }
+
+  // A page that drew shows many colours; a web view without one shows its background alone.
+  bool page_drawn(Window w) {
+    const auto all = pixels(w);
+    return std::set<unsigned long>(all.begin(), all.end()).size() >= 32;
+  }
+
+  // Mean brightness (0 to 255) of a window's pixels; -1 when it cannot be read.
+  double brightness(Window w) {
+    const auto all = pixels(w);
+    if (all.empty()) return -1;
+    double sum = 0;
+    for (unsigned long p : all) sum += (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3.0;
+    return sum / static_cast<double>(all.size());
+  }
+
+  // A left click at (x, y) of the window, as the user makes it.
+  void click(Window w, int x, int y) {
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(display_, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  void tab(bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Tab), down ? True : False, CurrentTime);
+    XFlush(display_);
+  }
+
  private:
   std::string title_of(Window w) {
     Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
@@ -120,6 +185,38 @@ class XServer {
   }
 
   Display* display_;
+};
+
+// The processes among a process's descendants whose name begins with
+// `prefix` (the kernel keeps 15 characters of a name).
+std::vector<pid_t> descendants_named(pid_t ancestor, const std::string& prefix) {
+  std::vector<pid_t> found;
+  std::vector<pid_t> frontier{ancestor};
+  while (!frontier.empty()) {
+    const pid_t parent = frontier.back();
+    frontier.pop_back();
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+      std::istringstream children(program::read_text(task.path() / "children"));
+      for (pid_t child; children >> child;) {
+        frontier.push_back(child);
+        std::string name = program::read_text("/proc/" + std::to_string(child) + "/comm");
+        if (name.rfind(prefix, 0) == 0) found.push_back(child);
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<pid_t> web_processes(pid_t program) { return descendants_named(program, "WebKitWebProces"); }
+
+// A full-screen game window in front, as the game is while it is played.
+struct GameWindow {
+  test_x11::TestWindow window{0, 0, 1920, 1080, "League of Legends (TM) Client"};
+  void bring_to_front() {
+    XRaiseWindow(window.display(), window.window());
+    window.focus();
+  }
 };
 
 }  // namespace
@@ -391,5 +488,98 @@ TEST(Program, WithoutASessionBusTheProgramRunsWithoutAnIconAndSaysSo) {
   auto vorlink = scene.start({.environment = {}, .unset = {}, .session_bus = false});
   ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
   EXPECT_TRUE(vorlink->wait_log("] [托盘] 没有会话总线，不显示托盘图标: ", 0ms)) << vorlink->log_text();
+  EXPECT_TRUE(vorlink->running());
+}
+
+// No window manager here: the HUD must keep itself above a game that raises itself.
+TEST(Program, TheHudShownOnTabStaysAboveAGameThatRaisesItself) {
+  XServer x;
+  ASSERT_NE(x.get(), nullptr) << "needs an X display";
+  program::ProgramScene scene;
+  GameWindow game;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  Window main_window = x.wait_window(app::kMainWindowTitle, 20s);
+  Window hud = x.wait_window(app::kHudWindowTitle, 5s);
+  ASSERT_NE(hud, 0u);
+  // The main window shows itself once after the start; the player then goes back to the game.
+  ASSERT_TRUE(wait_until([&] { return x.viewable(main_window); }, 20s));
+  game.bring_to_front();
+  scene.start_game(program::game_with_a_guide());
+  ASSERT_TRUE(vorlink->wait_log("[对局开始] 模式=")) << vorlink->log_text();
+
+  x.tab(true);
+  ASSERT_TRUE(wait_until([&] { return x.viewable(hud); }, 5s)) << "Tab held in game shows the HUD\n"
+                                                                  << vorlink->log_text();
+  EXPECT_TRUE(wait_until([&] { return x.stacked_above(hud, game.window.window()); }, 2s));
+  for (int round = 0; round < 10; ++round) {
+    game.bring_to_front();
+    EXPECT_TRUE(wait_until([&] { return x.stacked_above(hud, game.window.window()); }, 2s))
+        << "the game raised itself over the HUD (round " << round << ")";
+  }
+  x.tab(false);
+  EXPECT_TRUE(wait_until([&] { return !x.viewable(hud); }, 5s)) << "releasing Tab hides the HUD";
+  EXPECT_TRUE(vorlink->running());
+}
+
+// A web view, and with it the web process, lives only while its window can be
+// seen: the main window's page goes 30 s after the window is hidden and comes
+// back, as the user left it, when the window is shown again; the HUD's page
+// lives from its first show in a game to the game's end.
+TEST(Program, WebPagesLiveOnlyWhileTheirWindowsCanBeSeen) {
+  XServer x;
+  ASSERT_NE(x.get(), nullptr) << "needs an X display";
+  program::ProgramScene scene;
+  GameWindow game;
+  auto vorlink = scene.start();
+  ASSERT_TRUE(vorlink->wait_log("软件启动成功 | ")) << vorlink->log_text() << vorlink->stderr_text();
+  Window main_window = x.wait_window(app::kMainWindowTitle, 20s);
+  Window hud = x.wait_window(app::kHudWindowTitle, 5s);
+  ASSERT_NE(hud, 0u);
+  ASSERT_TRUE(wait_until([&] { return x.viewable(main_window) && x.page_drawn(main_window); }, 60s))
+      << "the main page never drew";
+  EXPECT_FALSE(web_processes(vorlink->pid()).empty());
+
+  // The dark theme, chosen in the side bar, is kept by the page itself.
+  const double light = x.brightness(main_window);
+  x.click(main_window, 45, 381);
+  ASSERT_TRUE(wait_until([&] { return x.brightness(main_window) < light / 2; }, 10s))
+      << "the dark theme did not take (brightness " << x.brightness(main_window) << " of " << light << ")";
+
+  x.request_close(main_window);
+  ASSERT_TRUE(wait_until([&] { return !x.viewable(main_window); }, 5s));
+  const auto hidden_at = Clock::now();
+  ASSERT_TRUE(wait_until([&] { return web_processes(vorlink->pid()).empty(); }, 60s))
+      << "the hidden main window kept its web process";
+  EXPECT_GE(Clock::now() - hidden_at, 25s) << "a window closed a moment ago keeps its page for a quick reopen";
+  EXPECT_TRUE(wait_until([&] { return descendants_named(vorlink->pid(), "WebKit").empty(); }, 5s))
+      << "with no page left, no WebKit helper process is left either";
+
+  // In game: the HUD's page is made when Tab first shows it, and goes with the game.
+  game.bring_to_front();
+  scene.start_game(program::game_with_a_guide());
+  ASSERT_TRUE(vorlink->wait_log("[对局开始] 模式=")) << vorlink->log_text();
+  EXPECT_TRUE(web_processes(vorlink->pid()).empty()) << "no page before the HUD is shown";
+  x.tab(true);
+  EXPECT_TRUE(wait_until([&] { return x.viewable(hud) && !web_processes(vorlink->pid()).empty(); }, 10s))
+      << "Tab shows the HUD with its page";
+  x.tab(false);
+  ASSERT_TRUE(wait_until([&] { return !x.viewable(hud); }, 5s));
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(web_processes(vorlink->pid()).empty()) << "a hidden HUD keeps its page until the game ends";
+  scene.end_game();
+  ASSERT_TRUE(vorlink->wait_log("[对局结束] 返回待机")) << vorlink->log_text();
+  EXPECT_TRUE(wait_until([&] { return web_processes(vorlink->pid()).empty(); }, 10s))
+      << "the HUD's page outlived the game";
+
+  // The second copy's request shows the window again, drawn in the theme the page kept.
+  RunningProgram second(scene.folder);
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.wait_exit(10s), std::optional<int>(0));
+  ASSERT_TRUE(wait_until([&] { return x.viewable(main_window) && x.page_drawn(main_window); }, 30s))
+      << "the main page was not drawn again";
+  EXPECT_FALSE(web_processes(vorlink->pid()).empty());
+  std::this_thread::sleep_for(2s);  // the page's stored theme is applied as it starts
+  EXPECT_LT(x.brightness(main_window), light / 2) << "the page forgot its theme";
   EXPECT_TRUE(vorlink->running());
 }

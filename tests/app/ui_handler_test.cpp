@@ -24,6 +24,8 @@ class FakeWindows : public app::UiWindows {
   void set_dark_title_bar(bool dark) override { calls.push_back(dark ? "dark" : "light"); }
   bool has_hud() override { return hud; }
   void hide_hud() override { calls.push_back("hide_hud"); }
+  void prepare_hud_page() override { calls.push_back("prepare_hud"); }
+  void release_hud_page() override { calls.push_back("release_hud"); }
   double hud_scale_factor() override { return 1.0; }
   void screen_size(int32_t& w, int32_t& h) override {
     w = 1920;
@@ -68,7 +70,7 @@ TEST(UiEventHandler, ScaleIsClampedAndAppliedAtTheNextShow) {
   EXPECT_TRUE(windows.calls.empty());
   app::ui_event_handler(state, UiEvent::set_hud_scale(1.0f), windows);
   app::ui_event_handler(state, UiEvent::set_hud_visible(true), windows);
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"script 0.7649", "place_hud"}));
+  EXPECT_EQ(windows.calls, (std::vector<std::string>{"prepare_hud", "script 0.7649", "place_hud"}));
   EXPECT_EQ(windows.last_layout.x, 1534);
   app::ui_event_handler(state, UiEvent::set_hud_visible(false), windows);
   EXPECT_EQ(windows.calls.back(), "hide_hud");
@@ -80,7 +82,19 @@ TEST(UiEventHandler, WithoutHudTheHudEventsDoNothing) {
   app::UiHandlerState state;
   app::ui_event_handler(state, UiEvent::set_hud_visible(true), windows);
   app::ui_event_handler(state, UiEvent::set_hud_visible(false), windows);
+  app::ui_event_handler(state, UiEvent::game_ended(), windows);
   EXPECT_TRUE(windows.calls.empty());
+}
+
+// Its page is made before the HUD is first drawn, and let go (hidden first) when the game ends.
+TEST(UiEventHandler, TheHudPageIsMadeForAShowAndLetGoAtTheGamesEnd) {
+  FakeWindows windows;
+  app::UiHandlerState state;
+  app::ui_event_handler(state, UiEvent::set_hud_visible(true), windows);
+  app::ui_event_handler(state, UiEvent::set_hud_visible(false), windows);
+  app::ui_event_handler(state, UiEvent::game_ended(), windows);
+  EXPECT_EQ(windows.calls, (std::vector<std::string>{"prepare_hud", "script 0.7649", "place_hud", "hide_hud",
+                                                     "hide_hud", "release_hud"}));
 }
 
 TEST(UiEventHandler, TitleBarAndExit) {

@@ -105,7 +105,8 @@ void game_over(WorkerState& state) {
   state.log("[对局结束] 返回待机");
   state.overlay->hide();
   state.panel->update_hero_guide(std::nullopt);
-  state.ui.send(UiEvent::set_hud_visible(false));
+  // Hides the HUD and lets its page go until the next game.
+  state.ui.send(UiEvent::game_ended());
   state.panel->clear_snapshot();
   state.fetcher->clear_history_cache();
   state.current_champion.clear();
