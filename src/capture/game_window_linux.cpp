@@ -47,52 +47,6 @@ std::mutex g_mutex;
 std::optional<Followed> g_followed;
 std::atomic<bool> g_no_composite_said{false};
 
-std::string latin1_to_utf8(const unsigned char* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = text[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
-// A text property's bytes as UTF-8 (UTF8_STRING, Latin-1 STRING, or whatever
-// else Xlib can convert).
-std::string property_text(Display* display, XTextProperty& property) {
-  if (property.format != 8) return {};
-  if (property.encoding == XInternAtom(display, "UTF8_STRING", False)) {
-    return {reinterpret_cast<const char*>(property.value), property.nitems};
-  }
-  if (property.encoding == XA_STRING) return latin1_to_utf8(property.value, property.nitems);
-  std::string text;
-  char** list = nullptr;
-  int count = 0;
-  if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success && list != nullptr) {
-    if (count > 0 && list[0] != nullptr) text = list[0];
-    XFreeStringList(list);
-  }
-  return text;
-}
-
-// _NET_WM_NAME, else WM_NAME, as UTF-8.
-std::string title_of(Display* display, Window window) {
-  XTextProperty property{};
-  if (!XGetTextProperty(display, window, &property, XInternAtom(display, "_NET_WM_NAME", False)) ||
-      property.value == nullptr) {
-    if (property.value != nullptr) XFree(property.value);
-    property = {};
-    if (!XGetWMName(display, window, &property) || property.value == nullptr) return {};
-  }
-  std::string title = property_text(display, property);
-  XFree(property.value);
-  return title;
-}
-
 bool viewable(Display* display, Window window) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
@@ -110,7 +64,7 @@ Window find_game_window(Display* display, const std::function<bool(std::string_v
   Window found = 0;
   for (unsigned i = count; i-- > 0 && found == 0;) {
     if (!viewable(display, children[i])) continue;
-    if (is_game_title(title_of(display, children[i]))) {
+    if (is_game_title(x11::window_title(display, children[i]))) {
       found = children[i];
       break;
     }
@@ -118,7 +72,7 @@ Window find_game_window(Display* display, const std::function<bool(std::string_v
     unsigned inner_count = 0;
     if (XQueryTree(display, children[i], &root_return, &parent, &inner, &inner_count)) {
       for (unsigned j = inner_count; j-- > 0;) {
-        if (viewable(display, inner[j]) && is_game_title(title_of(display, inner[j]))) {
+        if (viewable(display, inner[j]) && is_game_title(x11::window_title(display, inner[j]))) {
           found = inner[j];
           break;
         }

@@ -1,8 +1,12 @@
 #include "capture/x11_linux.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace capture::x11 {
 namespace {
@@ -70,6 +74,55 @@ ErrorTrap::~ErrorTrap() {
 bool ErrorTrap::failed() {
   XSync(display_, False);
   return error_code_ != 0;
+}
+
+namespace {
+
+std::string latin1_to_utf8(const unsigned char* text, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = text[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// A text property's bytes as UTF-8 (UTF8_STRING, Latin-1 STRING, or whatever
+// else Xlib can convert).
+std::string property_text(Display* display, XTextProperty& property) {
+  if (property.format != 8) return {};
+  if (property.encoding == XInternAtom(display, "UTF8_STRING", False)) {
+    return {reinterpret_cast<const char*>(property.value), property.nitems};
+  }
+  if (property.encoding == XA_STRING) return latin1_to_utf8(property.value, property.nitems);
+  std::string text;
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success && list != nullptr) {
+    if (count > 0 && list[0] != nullptr) text = list[0];
+    XFreeStringList(list);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string window_title(Display* display, Window window) {
+  XTextProperty property{};
+  if (!XGetTextProperty(display, window, &property, XInternAtom(display, "_NET_WM_NAME", False)) ||
+      property.value == nullptr) {
+    if (property.value != nullptr) XFree(property.value);
+    property = {};
+    if (!XGetWMName(display, window, &property) || property.value == nullptr) return {};
+  }
+  std::string title = property_text(display, property);
+  XFree(property.value);
+  return title;
 }
 
 }  // namespace capture::x11

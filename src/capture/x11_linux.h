@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 namespace capture::x11 {
 
 // The process-wide Xlib error handler (installed with the first Connection).
@@ -48,5 +50,9 @@ class ErrorTrap {
   ErrorTrap* outer_;
   int error_code_ = 0;
 };
+
+// A window's title (_NET_WM_NAME, else WM_NAME) as UTF-8, whatever text
+// encoding it was set in; empty when it has none.
+std::string window_title(Display* display, Window window);
 
 }  // namespace capture::x11
