@@ -23,7 +23,7 @@ function(vorlink_ship_windows_executable target)
       COMMAND ${VORLINK_STRIP} --strip-debug --strip-unneeded $<TARGET_FILE:${target}>
       COMMAND ${CMAKE_COMMAND} -E chdir $<TARGET_FILE_DIR:${target}>
               ${VORLINK_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug $<TARGET_FILE_NAME:${target}>
-      COMMENT "Moving the symbols of $<TARGET_FILE_NAME:${target}> to $<TARGET_FILE_NAME:${target}>.debug"
+      COMMENT "Moving the symbols of ${target} into a .debug file beside it"
       VERBATIM)
   endif()
 
@@ -37,7 +37,7 @@ function(vorlink_ship_windows_executable target)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DLOADER=${loader} -DDST=$<TARGET_FILE_DIR:${target}>/${VORLINK_LOADER_NAME}
               -P ${VORLINK_SOURCE_ROOT}/cmake/CopyWebView2Loader.cmake
-      COMMENT "Copying ${loader} beside $<TARGET_FILE_NAME:${target}>"
+      COMMENT "Copying ${loader} beside ${target}"
       VERBATIM)
     # The checked copy beside the executable is what ships.
     install(FILES $<TARGET_FILE_DIR:${target}>/${VORLINK_LOADER_NAME} DESTINATION . COMPONENT program)
