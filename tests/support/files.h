@@ -23,7 +23,7 @@ inline std::string read_file(const std::filesystem::path& path) {
 // missing fixture is not mistaken for a fault of the reader under test.
 inline std::string read_required_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing test file " + path.string());
+  if (!in) throw std::runtime_error("missing test file " + path.generic_string());
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
