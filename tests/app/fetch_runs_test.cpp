@@ -249,10 +249,9 @@ TEST_F(FetchRuns, StartMatchReportFetch) {
   flow_phase("InProgress");
   game("InProgress", 5, 5);
   auto cached = [&] {
-    std::lock_guard lock(env.fetcher->history_cache.mutex);
-    return env.fetcher->history_cache.value.count("kept") > 0;
+    return env.fetcher->with_history_cache([&](auto& cache) { return cache.count("kept") > 0; });
   };
-  auto keep_one = [&] { env.fetcher->history_cache.value["kept"] = {1, sgp::History{sgp::RawMatchRecord{}}}; };
+  auto keep_one = [&] { env.fetcher->store_history_entry("kept", {1, sgp::History{sgp::RawMatchRecord{}}}); };
   keep_one();
 
   FetchRunEnv no_client = env;

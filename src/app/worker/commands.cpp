@@ -269,6 +269,7 @@ struct CommandHandler {
 }  // namespace
 
 void handle_command(WorkerState& state, const tray::TrayCommand& command) {
+  state.thread.check();
   std::visit(CommandHandler{state}, command.value);
 }
 

@@ -136,8 +136,7 @@ const char* thread_name(FetchRunKind kind) {
 }  // namespace
 
 std::optional<FetchFlag> FetchFlag::take(std::shared_ptr<sgp::SgpFetcher> fetcher) {
-  bool expected = false;
-  if (!fetcher || !fetcher->fetch_in_flight.compare_exchange_strong(expected, true)) return std::nullopt;
+  if (!fetcher || !fetcher->try_take_fetch_flag()) return std::nullopt;
   return FetchFlag(std::move(fetcher));
 }
 
@@ -148,7 +147,7 @@ FetchFlag::FetchFlag(FetchFlag&& other) noexcept : fetcher_(std::move(other.fetc
 FetchFlag::~FetchFlag() { release(); }
 
 void FetchFlag::release() {
-  if (fetcher_) fetcher_->fetch_in_flight.store(false);
+  if (fetcher_) fetcher_->release_fetch_flag();
   fetcher_.reset();
 }
 

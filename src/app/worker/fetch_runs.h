@@ -2,7 +2,7 @@
 // Match-report fetch runs: short-lived threads that build the current-match
 // report while the client's game-flow phase calls for one, publish it to the
 // panel and log it, and refill an incomplete game report once. The fetcher's
-// `fetch_in_flight` flag lets one run fetch at a time.
+// fetch flag lets one run fetch at a time.
 
 #include <filesystem>
 #include <memory>
@@ -71,7 +71,7 @@ struct FetchRunEnv {
 
 enum class FetchRunKind { MatchReport, GameStart, ChampSelect, TeamChange };
 
-// Holds the fetcher's fetch_in_flight flag and gives it back on every way out.
+// Holds the fetcher's fetch flag and gives it back on every way out.
 class FetchFlag {
  public:
   // The flag by one compare-and-swap, or nothing when another run holds it.
