@@ -254,7 +254,7 @@ TEST_F(FetchRuns, StartMatchReportFetch) {
   auto keep_one = [&] { env.fetcher->store_history_entry("kept", {1, sgp::History{sgp::RawMatchRecord{}}}); };
   keep_one();
 
-  FetchRunEnv no_client = env;
+  FetchContext no_client = env;
   no_client.lcu.reset();
   EXPECT_FALSE(start_match_report_fetch(no_client, true));
   EXPECT_TRUE(cached());
@@ -295,7 +295,7 @@ TEST_F(FetchRuns, FlagGuardReleasesOnEveryWayOut) {
   EXPECT_FALSE(flag_held());
   // A run missing its pieces still frees the flag.
   auto flag = FetchFlag::take(env.fetcher);
-  FetchRunEnv broken = env;
+  FetchContext broken = env;
   broken.db.reset();
   run_fetch(FetchRunKind::MatchReport, broken, std::move(*flag));
   EXPECT_FALSE(flag_held());

@@ -132,7 +132,7 @@ class ReportScene : public ::testing::Test {
   base::ManualClock clock;
   ScriptedSleeper fetch_sleeper;  // the fetcher's batch pauses
   ScriptedSleeper run_sleeper;    // the runs' refill pauses
-  FetchRunEnv env;
+  FetchContext env;
 };
 
 }  // namespace app::testing

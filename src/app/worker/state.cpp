@@ -7,7 +7,8 @@ namespace app {
 
 FetchContext WorkerState::fetch_context() const {
   thread.check();
-  return FetchContext{lcu ? lcu->shared_client() : nullptr, db, panel, base_dir};
+  return FetchContext{lcu ? lcu->shared_client() : nullptr, fetcher ? fetcher->shared_fetcher() : nullptr, db, panel,
+                      base_dir};
 }
 
 void WorkerState::log(const std::string& message) const {
