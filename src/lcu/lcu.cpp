@@ -33,20 +33,17 @@ LcuClient::LcuClient(LcuOptions options, std::shared_ptr<platform::HttpAgent> ag
     : options_(std::move(options)), agent_(std::move(agent)) {}
 
 std::optional<Credentials> LcuClient::get_credentials() const {
-  {
-    std::lock_guard lock(credentials_mutex_);
-    if (credentials_) return credentials_;
-  }
-  {
-    std::lock_guard lock(discovery_mutex_);
-    base::Instant now = options_.clock->now();
-    if (last_discovery_ && now - *last_discovery_ < kDiscoveryInterval) return std::nullopt;
-    last_discovery_ = now;
-  }
+  if (auto known = credentials_.copy()) return known;
+  const bool look_again = last_discovery_.with_lock([&](std::optional<base::Instant>& last) {
+    const base::Instant now = options_.clock->now();
+    if (last && now - *last < kDiscoveryInterval) return false;
+    last = now;
+    return true;
+  });
+  if (!look_again) return std::nullopt;
   auto found = discover();
   if (!found) return std::nullopt;
-  std::lock_guard lock(credentials_mutex_);
-  credentials_ = found;
+  credentials_.set(found);
   return found;
 }
 
@@ -76,8 +73,7 @@ std::optional<std::string> LcuClient::detected_lockfile_path() const {
 }
 
 void LcuClient::forget_credentials() const {
-  std::lock_guard lock(credentials_mutex_);
-  credentials_.reset();
+  credentials_.set(std::nullopt);
 }
 
 platform::HttpResponse LcuClient::request(const Credentials& credentials, const std::string& method,

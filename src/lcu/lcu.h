@@ -20,6 +20,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "base/synchronized.h"
 #include "lcu/champ_select.h"
 #include "lcu/discovery.h"
 #include "lcu/locator.h"
@@ -77,10 +78,8 @@ class LcuClient {
 
   LcuOptions options_;
   std::shared_ptr<platform::HttpAgent> agent_;
-  mutable std::mutex credentials_mutex_;
-  mutable std::optional<Credentials> credentials_;
-  mutable std::mutex discovery_mutex_;
-  mutable std::optional<base::Instant> last_discovery_;
+  mutable base::Synchronized<std::optional<Credentials>> credentials_;
+  mutable base::Synchronized<std::optional<base::Instant>> last_discovery_;
 };
 
 }  // namespace lcu

@@ -40,25 +40,20 @@ void apply_hide(OverlayState& state) {
 }
 
 std::optional<OverlayState> SharedOverlayState::snapshot() {
-  std::lock_guard lock(mutex_);
-  if (unusable_) return std::nullopt;
-  try {
-    return state_;
-  } catch (...) {
-    return std::nullopt;  // out of memory: skip this paint, the state itself is intact
-  }
+  std::optional<OverlayState> copy;
+  state_.with_lock([&](const OverlayState& state) {
+    try {
+      copy = state;
+    } catch (...) {
+      copy.reset();  // out of memory: skip this paint, the state itself is intact
+    }
+  });
+  return copy;
 }
 
-bool SharedOverlayState::is_locked() {
-  if (!mutex_.try_lock()) return true;
-  mutex_.unlock();
-  return false;
-}
+bool SharedOverlayState::is_locked() { return state_.is_locked(); }
 
-void SharedOverlayState::mark_unusable() {
-  std::lock_guard lock(mutex_);
-  unusable_ = true;
-}
+void SharedOverlayState::mark_unusable() { state_.poison(); }
 
 std::shared_ptr<SharedOverlayState> shared_state() {
   static const auto state = std::make_shared<SharedOverlayState>();

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/synchronized.h"
 #include "config/config.h"
 #include "matcher/hero_guide.h"
 #include "matcher/recommendation.h"
@@ -57,14 +57,10 @@ class SharedOverlayState {
   // Runs `change` on the state under the lock; false when the state is unusable.
   template <class Change>
   bool modify(Change&& change) {
-    std::lock_guard lock(mutex_);
-    if (unusable_) return false;
     try {
-      change(state_);
-      return true;
+      return state_.with_lock(std::forward<Change>(change));
     } catch (...) {
-      unusable_ = true;
-      return false;
+      return false;  // the failure has left the state unusable
     }
   }
 
@@ -77,9 +73,7 @@ class SharedOverlayState {
   void mark_unusable();
 
  private:
-  std::mutex mutex_;
-  OverlayState state_;
-  bool unusable_ = false;
+  base::Poisonable<OverlayState> state_;
 };
 
 // The process-wide state, created on first use.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/synchronized.h"
 #include "overlay/cairo_renderer_linux.h"
 #include "overlay/overlay_window.h"
 #include "overlay/paint.h"
@@ -46,10 +47,7 @@ constexpr const char* kWindowClass = "VorlinkTolvyOverlayClass";
 // checks made right after creating the window.
 // Never destroyed: an overlay thread may still release its display while the
 // process runs its static destructors.
-struct OverlayDisplays {
-  std::mutex mutex;
-  std::map<Display*, int> last_error;
-};
+using OverlayDisplays = base::Synchronized<std::map<Display*, int>>;  // display -> last error code
 OverlayDisplays& overlay_displays() {
   static auto* displays = new OverlayDisplays;
   return *displays;
@@ -57,15 +55,13 @@ OverlayDisplays& overlay_displays() {
 XErrorHandler g_previous_handler = nullptr;
 
 int on_x_error(Display* display, XErrorEvent* event) {
-  {
-    auto& displays = overlay_displays();
-    std::lock_guard lock(displays.mutex);
-    auto found = displays.last_error.find(display);
-    if (found != displays.last_error.end()) {
-      found->second = event->error_code;
-      return 0;
-    }
-  }
+  const bool ours = overlay_displays().with_lock([&](std::map<Display*, int>& last_error) {
+    auto found = last_error.find(display);
+    if (found == last_error.end()) return false;
+    found->second = event->error_code;
+    return true;
+  });
+  if (ours) return 0;
   return g_previous_handler ? g_previous_handler(display, event) : 0;
 }
 
@@ -75,21 +71,15 @@ void adopt_display(Display* display) {
   // A lost connection marks the display dead instead of exiting the process;
   // the loop then sees the hang-up and the overlay thread ends.
   XSetIOErrorExitHandler(display, [](Display*, void*) {}, nullptr);
-  auto& displays = overlay_displays();
-  std::lock_guard lock(displays.mutex);
-  displays.last_error[display] = Success;
+  overlay_displays().with_lock([&](std::map<Display*, int>& last_error) { last_error[display] = Success; });
 }
 
 // Waits for the server to handle every request so far; the error text of the
 // last one that failed, or nothing.
 std::optional<std::string> sync_error(Display* display) {
   XSync(display, False);
-  int code = Success;
-  {
-    auto& displays = overlay_displays();
-    std::lock_guard lock(displays.mutex);
-    code = std::exchange(displays.last_error[display], Success);
-  }
+  const int code = overlay_displays().with_lock(
+      [&](std::map<Display*, int>& last_error) { return std::exchange(last_error[display], Success); });
   if (code == Success) return std::nullopt;
   char text[256] = {};
   XGetErrorText(display, code, text, sizeof text);
@@ -97,11 +87,7 @@ std::optional<std::string> sync_error(Display* display) {
 }
 
 void release_display(Display* display) {
-  {
-    auto& displays = overlay_displays();
-    std::lock_guard lock(displays.mutex);
-    displays.last_error.erase(display);
-  }
+  overlay_displays().with_lock([&](std::map<Display*, int>& last_error) { last_error.erase(display); });
   XCloseDisplay(display);
 }
 

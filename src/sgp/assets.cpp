@@ -108,27 +108,29 @@ std::optional<int32_t> positive_id(const nlohmann::json& element) {
 // The item and the spell look-up: one table, loaded once under its lock (the
 // lock is held through the load, so a second caller waits and finds it filled).
 template <class Info, class Number>
-std::optional<Info> look_up_named(Guarded<std::optional<std::map<int32_t, Info>>>& table, const lcu::LcuClient& lcu,
-                                  const char* path, const char* number_key, Number Info::*number, int32_t id) {
-  std::lock_guard lock(table.mutex);
-  if (!table.value) {
-    std::map<int32_t, Info> loaded;
-    if (auto answer = lcu.get_json_value(path); answer && answer->is_array()) {
-      for (const nlohmann::json& element : *answer) {
-        const auto key = positive_id(element);
-        if (!key) continue;
-        Info info;
-        info.name = json_read::text_or_empty(element, "name");
-        info.*number = json_read::i64_or_zero(element, number_key);
-        info.description = clean_riot_markup(json_read::text_or_empty(element, "description"));
-        loaded[*key] = std::move(info);
+std::optional<Info> look_up_named(base::Synchronized<std::optional<std::map<int32_t, Info>>>& cell,
+                                  const lcu::LcuClient& lcu, const char* path, const char* number_key,
+                                  Number Info::*number, int32_t id) {
+  return cell.with_lock([&](std::optional<std::map<int32_t, Info>>& table) -> std::optional<Info> {
+    if (!table) {
+      std::map<int32_t, Info> loaded;
+      if (auto answer = lcu.get_json_value(path); answer && answer->is_array()) {
+        for (const nlohmann::json& element : *answer) {
+          const auto key = positive_id(element);
+          if (!key) continue;
+          Info info;
+          info.name = json_read::text_or_empty(element, "name");
+          info.*number = json_read::i64_or_zero(element, number_key);
+          info.description = clean_riot_markup(json_read::text_or_empty(element, "description"));
+          loaded[*key] = std::move(info);
+        }
       }
+      table = std::move(loaded);
     }
-    table.value = std::move(loaded);
-  }
-  auto it = table.value->find(id);
-  if (it == table.value->end()) return std::nullopt;
-  return it->second;
+    auto it = table->find(id);
+    if (it == table->end()) return std::nullopt;
+    return it->second;
+  });
 }
 
 std::string fallback_name(const char* prefix, int32_t id) { return prefix + std::to_string(id); }
@@ -162,7 +164,7 @@ std::string clean_riot_markup(std::string_view text) {
 
 GameDetailItem SgpFetcher::resolve_item_info(const lcu::LcuClient& lcu, int32_t id) {
   if (id <= 0) return GameDetailItem{};
-  const auto entry = look_up_named(item_table, lcu, endpoints::kItemsAsset, "priceTotal", &ItemInfo::price, id);
+  const auto entry = look_up_named(item_table_, lcu, endpoints::kItemsAsset, "priceTotal", &ItemInfo::price, id);
   if (!entry) return GameDetailItem{id, fallback_name("装备 #", id), 0, ""};
   return GameDetailItem{id, entry->name.empty() ? fallback_name("装备 #", id) : entry->name, entry->price,
                         entry->description};
@@ -171,7 +173,7 @@ GameDetailItem SgpFetcher::resolve_item_info(const lcu::LcuClient& lcu, int32_t 
 GameDetailSpell SgpFetcher::resolve_spell_info(const lcu::LcuClient& lcu, int32_t id) {
   if (id <= 0) return GameDetailSpell{};
   const auto entry =
-      look_up_named(spell_table, lcu, endpoints::kSummonerSpellsAsset, "cooldown", &SpellInfo::cooldown, id);
+      look_up_named(spell_table_, lcu, endpoints::kSummonerSpellsAsset, "cooldown", &SpellInfo::cooldown, id);
   if (!entry) return GameDetailSpell{id, fallback_name("召唤师技能 #", id), 0, ""};
   return GameDetailSpell{id, entry->name.empty() ? fallback_name("召唤师技能 #", id) : entry->name, entry->cooldown,
                          entry->description};
@@ -187,10 +189,9 @@ GameDetailAugment SgpFetcher::resolve_augment_info(const lcu::LcuClient& lcu, co
   }
   if (!out.name.empty() && !out.tier.empty() && !out.desc.empty()) return out;
 
-  std::optional<AugmentInfo> entry;
-  {
-    std::lock_guard lock(augment_table.mutex);
-    if (!augment_table.value) {
+  using AugmentTable = std::optional<std::map<int32_t, AugmentInfo>>;
+  const auto entry = augment_table_.with_lock([&](AugmentTable& table) -> std::optional<AugmentInfo> {
+    if (!table) {
       std::map<int32_t, AugmentInfo> loaded;
       if (auto answer = lcu.get_json_value(endpoints::kAugmentsAsset); answer && answer->is_array()) {
         for (const nlohmann::json& element : *answer) {
@@ -207,10 +208,11 @@ GameDetailAugment SgpFetcher::resolve_augment_info(const lcu::LcuClient& lcu, co
           loaded[*key] = std::move(info);
         }
       }
-      augment_table.value = std::move(loaded);
+      table = std::move(loaded);
     }
-    if (auto it = augment_table.value->find(id); it != augment_table.value->end()) entry = it->second;
-  }
+    if (auto it = table->find(id); it != table->end()) return it->second;
+    return std::nullopt;
+  });
   if (entry) {
     if (out.name.empty()) out.name = entry->name;
     if (out.tier.empty()) out.tier = entry->rarity;

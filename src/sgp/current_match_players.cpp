@@ -19,28 +19,6 @@ uint64_t unix_now(const base::Clock& clock) {
   return seconds < 0 ? 0 : static_cast<uint64_t>(seconds);
 }
 
-std::optional<History> fresh_history(SgpFetcher& fetcher, const std::string& puuid, uint64_t now) {
-  std::lock_guard lock(fetcher.history_cache.mutex);
-  auto it = fetcher.history_cache.value.find(puuid);
-  if (it == fetcher.history_cache.value.end()) return std::nullopt;
-  const uint64_t age = now > it->second.stamp ? now - it->second.stamp : 0;
-  if (age > kHistoryMaxAgeSeconds) return std::nullopt;
-  return it->second.history;
-}
-
-std::optional<RankSnapshot> cached_rank(SgpFetcher& fetcher, const std::string& puuid) {
-  std::lock_guard lock(fetcher.rank_cache.mutex);
-  auto it = fetcher.rank_cache.value.find(puuid);
-  if (it == fetcher.rank_cache.value.end()) return std::nullopt;
-  return it->second;
-}
-
-void write_history(SgpFetcher& fetcher, const std::string& puuid, const History& history, uint64_t now) {
-  std::lock_guard lock(fetcher.history_cache.mutex);
-  if (fetcher.history_cache.value.size() > kHistoryCacheLimit) fetcher.history_cache.value.clear();
-  fetcher.history_cache.value[puuid] = HistoryCacheEntry{now, history};
-}
-
 }  // namespace
 
 MatchPanelSnapshot preliminary_report(const std::vector<RawParticipant>& roster, const MatchContext& context,
@@ -112,8 +90,8 @@ PlayerData gather_player_data(SgpFetcher& fetcher, const lcu::LcuClient& lcu, co
   std::vector<std::string> misses;
   for (const RawParticipant& p : roster) {
     if (is_placeholder_puuid(p.puuid)) continue;
-    auto history = fresh_history(fetcher, p.puuid, data.now);
-    auto rank = cached_rank(fetcher, p.puuid);
+    auto history = fetcher.cached_history(p.puuid, data.now);
+    auto rank = fetcher.cached_rank(p.puuid);
     if (history && rank) {
       data.histories[p.puuid] = std::move(*history);
       data.ranks[p.puuid] = std::move(*rank);
@@ -137,7 +115,9 @@ PlayerData gather_player_data(SgpFetcher& fetcher, const lcu::LcuClient& lcu, co
       },
       [&](PlayerFetch result) {
         if (result.history) {
-          if (!result.history->empty()) write_history(fetcher, result.puuid, *result.history, data.now);
+          if (!result.history->empty()) {
+            fetcher.store_history_entry(result.puuid, HistoryCacheEntry{data.now, *result.history});
+          }
           data.histories[result.puuid] = std::move(*result.history);
         }
         data.ranks[result.puuid] = std::move(result.rank);

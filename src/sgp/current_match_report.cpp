@@ -127,11 +127,8 @@ uint32_t rating_confidence(uint64_t samples) {
 MatchPanelSnapshot assemble_report(SgpFetcher& fetcher, const lcu::LcuClient& lcu,
                                    const matcher::AugmentDatabase& db, const std::vector<RawParticipant>& roster,
                                    const PlayerData& data, const MatchContext& context) {
-  RatingPrior prior;
-  {
-    std::lock_guard lock(fetcher.mmr_profiles.mutex);
-    prior = rating_prior(fetcher.mmr_profiles.value, context.own_puuid);
-  }
+  const RatingPrior prior =
+      fetcher.with_mmr_profiles([&](const MmrProfiles& profiles) { return rating_prior(profiles, context.own_puuid); });
   const std::vector<MmrSample> samples = rating_samples(roster, data.ranks);
   const float rating = match_rating(prior, samples);
 
@@ -194,12 +191,13 @@ MatchPanelSnapshot assemble_report(SgpFetcher& fetcher, const lcu::LcuClient& lc
 
     RatingEstimate estimate = estimate_rating(n, wins, raw_kda, rank, rating);
     if (n >= kRatedGames && row.is_self) {
-      std::lock_guard lock(fetcher.mmr_profiles.mutex);
-      bool changed = false;
-      estimate.est =
-          update_self_profile(fetcher.mmr_profiles.value, context.own_puuid, estimate.est, in_game, context.game_id,
-                              changed);
-      if (changed) save_mmr_profiles(fetcher.mmr_profiles.value, fetcher.profile_path());
+      estimate.est = fetcher.with_mmr_profiles([&](MmrProfiles& profiles) {
+        bool changed = false;
+        const float est =
+            update_self_profile(profiles, context.own_puuid, estimate.est, in_game, context.game_id, changed);
+        if (changed) save_mmr_profiles(profiles, fetcher.profile_path());
+        return est;
+      });
     }
     row.est_mmr = rounded_u32(estimate.est);
     row.est_tier = mmr_to_tier_label(estimate.est);

@@ -69,7 +69,7 @@ SgpFetcher::SgpFetcher(SgpFetcherOptions options)
       agent_(build_agent(gateway_agent_options(options_))),
       loopback_agent_(
           build_agent(platform::loopback_agent_options(options_.connect_timeout, options_.read_timeout))) {
-  mmr_profiles.value = load_mmr_profiles(profile_path());
+  mmr_profiles_.set(load_mmr_profiles(profile_path()));
 }
 
 std::filesystem::path SgpFetcher::profile_path() const {
@@ -77,42 +77,76 @@ std::filesystem::path SgpFetcher::profile_path() const {
 }
 
 void SgpFetcher::clear_history_cache() {
-  std::lock_guard lock(history_cache.mutex);
-  history_cache.value.clear();
+  history_cache_.with_lock([](auto& cache) { cache.clear(); });
 }
 
 std::optional<History> SgpFetcher::cached_history(const std::string& puuid) const {
-  const int64_t now_signed = clock_->unix_seconds();
-  const uint64_t now = now_signed < 0 ? 0 : static_cast<uint64_t>(now_signed);
-  std::lock_guard lock(history_cache.mutex);
-  auto it = history_cache.value.find(puuid);
-  if (it == history_cache.value.end()) return std::nullopt;
-  const uint64_t age = now > it->second.stamp ? now - it->second.stamp : 0;
-  if (age > kHistoryMaxAgeSeconds) return std::nullopt;
-  return it->second.history;
+  const int64_t now = clock_->unix_seconds();
+  return cached_history(puuid, now < 0 ? 0 : static_cast<uint64_t>(now));
+}
+
+std::optional<History> SgpFetcher::cached_history(const std::string& puuid, uint64_t now) const {
+  return history_cache_.with_lock([&](const auto& cache) -> std::optional<History> {
+    auto it = cache.find(puuid);
+    if (it == cache.end()) return std::nullopt;
+    const uint64_t age = now > it->second.stamp ? now - it->second.stamp : 0;
+    if (age > kHistoryMaxAgeSeconds) return std::nullopt;
+    return it->second.history;
+  });
 }
 
 void SgpFetcher::store_history(const std::string& puuid, History history) {
   if (history.empty()) return;
   const int64_t now = clock_->unix_seconds();
-  std::lock_guard lock(history_cache.mutex);
-  if (history_cache.value.size() > kHistoryCacheLimit) history_cache.value.clear();
-  history_cache.value[puuid] = HistoryCacheEntry{now < 0 ? 0 : static_cast<uint64_t>(now), std::move(history)};
+  store_history_entry(puuid, HistoryCacheEntry{now < 0 ? 0 : static_cast<uint64_t>(now), std::move(history)});
+}
+
+void SgpFetcher::store_history_entry(const std::string& puuid, HistoryCacheEntry entry) {
+  history_cache_.with_lock([&](auto& cache) {
+    if (cache.size() > kHistoryCacheLimit) cache.clear();
+    cache[puuid] = std::move(entry);
+  });
+}
+
+std::optional<RankSnapshot> SgpFetcher::cached_rank(const std::string& puuid) const {
+  return rank_cache.with_lock([&](const auto& cache) -> std::optional<RankSnapshot> {
+    auto it = cache.find(puuid);
+    if (it == cache.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+void SgpFetcher::clear_rank_cache() {
+  rank_cache.with_lock([](auto& cache) { cache.clear(); });
+}
+
+bool SgpFetcher::try_take_fetch_flag() {
+  bool expected = false;
+  return fetch_in_flight_.compare_exchange_strong(expected, true);
+}
+
+void SgpFetcher::release_fetch_flag() { fetch_in_flight_.store(false); }
+
+bool SgpFetcher::fetch_flag_held() const { return fetch_in_flight_.load(); }
+
+bool SgpFetcher::item_table_loaded() const {
+  return item_table_.with_lock([](const auto& table) { return table.has_value(); });
+}
+
+bool SgpFetcher::augment_table_loaded() const {
+  return augment_table_.with_lock([](const auto& table) { return table.has_value(); });
 }
 
 RankSnapshot SgpFetcher::fetch_player_rank(const lcu::LcuClient& lcu, const std::string& puuid) {
-  {
-    std::lock_guard lock(rank_cache.mutex);
-    auto it = rank_cache.value.find(puuid);
-    if (it != rank_cache.value.end()) return it->second;
-  }
+  if (auto cached = cached_rank(puuid)) return *cached;
   RankSnapshot snapshot;
   if (auto answer = lcu.get_json_value(endpoints::ranked_stats(puuid))) {
     snapshot = rank_snapshot_from_ranked_stats(*answer);
   }
-  std::lock_guard lock(rank_cache.mutex);
-  if (rank_cache.value.size() > kRankCacheLimit) rank_cache.value.clear();
-  rank_cache.value[puuid] = snapshot;
+  rank_cache.with_lock([&](auto& cache) {
+    if (cache.size() > kRankCacheLimit) cache.clear();
+    cache[puuid] = snapshot;
+  });
   return snapshot;
 }
 
@@ -190,16 +224,16 @@ std::optional<std::vector<SpectatorPlayer>> SgpFetcher::fetch_spectator_players_
 
 void SgpFetcher::note_gateway_response(const std::string& url, const platform::HttpResponse& response) const {
   if (!response.certificate_refused) return;
-  std::lock_guard lock(certificate_refusal_.mutex);
-  CertificateRefusal& refusal = certificate_refusal_.value;
-  if (refusal.noted) return;
-  refusal.noted = true;
-  refusal.pending = platform::url_host(url) + ": " + response.error;
+  certificate_refusal_.with_lock([&](CertificateRefusal& refusal) {
+    if (refusal.noted) return;
+    refusal.noted = true;
+    refusal.pending = platform::url_host(url) + ": " + response.error;
+  });
 }
 
 std::optional<std::string> SgpFetcher::take_gateway_certificate_refusal() {
-  std::lock_guard lock(certificate_refusal_.mutex);
-  return std::exchange(certificate_refusal_.value.pending, std::nullopt);
+  return certificate_refusal_.with_lock(
+      [](CertificateRefusal& refusal) { return std::exchange(refusal.pending, std::nullopt); });
 }
 
 std::optional<nlohmann::json> SgpFetcher::fetch_live_player_list() const {

@@ -15,12 +15,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "base/synchronized.h"
 #include "platform/http_agent.h"
 #include "sgp/game_detail.h"
 #include "sgp/history.h"
@@ -54,13 +56,6 @@ struct SgpFetcherOptions {
   // Unset: the system clock and a real sleeper.
   const base::Clock* clock = nullptr;
   base::Sleeper* sleeper = nullptr;
-};
-
-// A value and the mutex that guards it.
-template <class T>
-struct Guarded {
-  mutable std::mutex mutex;
-  T value{};
 };
 
 struct HistoryCacheEntry {
@@ -101,10 +96,46 @@ class SgpFetcher {
 
   // ---- caches and flag ----
   void clear_history_cache();
-  // A history written at most 89 s ago (a stamp in the future counts as now).
+  // A history written at most 89 s ago (a stamp in the future counts as now);
+  // `now` in Unix seconds, by default the fetcher's clock.
   std::optional<History> cached_history(const std::string& puuid) const;
+  std::optional<History> cached_history(const std::string& puuid, uint64_t now) const;
   // Keeps a non-empty history; a cache of more than 400 entries is emptied first.
   void store_history(const std::string& puuid, History history);
+  // Keeps the entry as it is, even an empty history; same limit.
+  void store_history_entry(const std::string& puuid, HistoryCacheEntry entry);
+  // Runs `fn` on the history cache (puuid -> entry) under its lock.
+  template <class Fn>
+  decltype(auto) with_history_cache(Fn&& fn) {
+    return history_cache_.with_lock(std::forward<Fn>(fn));
+  }
+
+  // A rank asked for before in this run, if any.
+  std::optional<RankSnapshot> cached_rank(const std::string& puuid) const;
+  void clear_rank_cache();
+  // Runs `fn` on the rank cache (puuid -> snapshot) under its lock.
+  template <class Fn>
+  decltype(auto) with_rank_cache(Fn&& fn) {
+    return rank_cache.with_lock(std::forward<Fn>(fn));
+  }
+
+  // Runs `fn` on the stored rating profiles under their lock (a save made
+  // inside `fn` is one no other change can interleave with).
+  template <class Fn>
+  decltype(auto) with_mmr_profiles(Fn&& fn) {
+    return mmr_profiles_.with_lock(std::forward<Fn>(fn));
+  }
+  MmrProfiles mmr_profiles() const { return mmr_profiles_.copy(); }
+
+  // The flag that keeps current-match fetches from overlapping: taken by
+  // whoever starts one (false when another holds it), given back at its end.
+  bool try_take_fetch_flag();
+  void release_fetch_flag();
+  bool fetch_flag_held() const;
+
+  // Whether the client's asset documents have been read yet (once per run).
+  bool item_table_loaded() const;
+  bool augment_table_loaded() const;
 
   // Where mmr_profile.json is read and written.
   std::filesystem::path profile_path() const;
@@ -137,7 +168,7 @@ class SgpFetcher {
   // ---- current match (current_match*.cpp) ----
   // The report of the current champion select or game, or nothing outside
   // one. `progress` gets the preliminary roster at most once, before the
-  // per-player requests; the fetch never touches fetch_in_flight.
+  // per-player requests; the fetch never touches the fetch flag.
   std::optional<MatchPanelSnapshot> fetch_current_match_progressive(
       const lcu::LcuClient& lcu, const matcher::AugmentDatabase& db,
       const std::function<void(MatchPanelSnapshot)>& progress);
@@ -175,20 +206,39 @@ class SgpFetcher {
     std::optional<std::string> pending;
     bool noted = false;
   };
-  mutable Guarded<CertificateRefusal> certificate_refusal_;
+  mutable base::Synchronized<CertificateRefusal> certificate_refusal_;
 
   // A gateway answer that is no answer: keeps the first certificate refusal.
   void note_gateway_response(const std::string& url, const platform::HttpResponse& response) const;
 
+  base::Synchronized<std::unordered_map<std::string, HistoryCacheEntry>> history_cache_;
+  base::Synchronized<MmrProfiles> mmr_profiles_;
+  base::Synchronized<std::optional<std::map<int32_t, AugmentInfo>>> augment_table_;
+  base::Synchronized<std::optional<std::map<int32_t, ItemInfo>>> item_table_;
+  base::Synchronized<std::optional<std::map<int32_t, SpellInfo>>> spell_table_;
+  std::atomic<bool> fetch_in_flight_{false};
+
  public:
+  // A value with its mutex in reach: only the rank cache, which the sgp
+  // benchmark still empties by hand; everything else goes through
+  // with_rank_cache and clear_rank_cache, and once the benchmark does too
+  // the cache becomes a private base::Synchronized like the others.
+  template <class T>
+  struct Guarded {
+    template <class Fn>
+    decltype(auto) with_lock(Fn&& fn) {
+      std::lock_guard lock(mutex);
+      return std::invoke(std::forward<Fn>(fn), value);
+    }
+    template <class Fn>
+    decltype(auto) with_lock(Fn&& fn) const {
+      std::lock_guard lock(mutex);
+      return std::invoke(std::forward<Fn>(fn), std::as_const(value));
+    }
+    mutable std::mutex mutex;
+    T value{};
+  };
   Guarded<std::unordered_map<std::string, RankSnapshot>> rank_cache;
-  Guarded<std::unordered_map<std::string, HistoryCacheEntry>> history_cache;
-  Guarded<MmrProfiles> mmr_profiles;
-  Guarded<std::optional<std::map<int32_t, AugmentInfo>>> augment_table;
-  Guarded<std::optional<std::map<int32_t, ItemInfo>>> item_table;
-  Guarded<std::optional<std::map<int32_t, SpellInfo>>> spell_table;
-  // Taken by compare-and-swap by whoever starts a current-match fetch.
-  std::atomic<bool> fetch_in_flight{false};
 };
 
 }  // namespace sgp

@@ -180,70 +180,97 @@ float estimate_search_rating(const EstimateInputs& in) {
   return std::clamp(kd + (base + wr), kLowestEstimate, kHighestEstimate);
 }
 
-base::Result<PlayerReport> SgpFetcher::lookup_player_by_riot_id(const lcu::LcuClient& lcu,
-                                                                const matcher::AugmentDatabase& db,
-                                                                std::string_view query) {
-  const std::string q = normalize_search_query(query);
+namespace {
+
+// The account: the logged-in one for an empty query or "__SELF__", else the
+// one the name (and tag) names. The report gets its puuid, name and tag.
+base::Result<PlayerReport> own_account(const lcu::LcuClient& lcu) {
+  const auto me = lcu.get_json_value(endpoints::kCurrentSummoner);
+  if (!me) return base::err("未能读取当前登录账号（请确认游戏客户端已启动且助手以管理员运行）");
+  auto puuid = json_read::non_empty_text(*me, "puuid");
+  if (!puuid) return base::err("无法获取当前账号 PUUID");
   PlayerReport report;
-  report.team = "blue";
-
-  // The account.
-  if (q.empty() || q == kSelfQuery) {
-    const auto me = lcu.get_json_value(endpoints::kCurrentSummoner);
-    if (!me) return base::err("未能读取当前登录账号（请确认游戏客户端已启动且助手以管理员运行）");
-    auto puuid = json_read::non_empty_text(*me, "puuid");
-    if (!puuid) return base::err("无法获取当前账号 PUUID");
-    report.puuid = std::move(*puuid);
-    if (auto game_name = json_read::non_empty_text(*me, "gameName")) {
-      report.name = std::move(*game_name);
-    } else {
-      report.name = json_read::text(*me, "displayName").value_or("我自己");
-    }
-    if (auto tag_line = json_read::non_empty_text(*me, "tagLine")) report.tag = "#" + *tag_line;
+  report.puuid = std::move(*puuid);
+  if (auto game_name = json_read::non_empty_text(*me, "gameName")) {
+    report.name = std::move(*game_name);
   } else {
-    const size_t hash = q.find('#');
-    std::optional<nlohmann::json> account;
-    std::string typed_tag;
-    if (hash == std::string::npos) {
-      account = lcu.get_json_value(endpoints::summoners_by_name(q));
-    } else {
-      const std::string name_part(base::trim_white_space(std::string_view(q).substr(0, hash)));
-      typed_tag = std::string(base::trim_white_space(std::string_view(q).substr(hash + 1)));
-      if (name_part.empty() || typed_tag.empty()) return base::err(kIncompleteIdError);
-      account = lcu.get_json_value(endpoints::alias_lookup(name_part, typed_tag));
-      if (!account) account = lcu.get_json_value(endpoints::summoners_by_name(name_part + "#" + typed_tag));
-    }
-    if (!account) return base::err("未找到玩家「" + q + "」（请核对名字与 #编号，或确认客户端已登录）");
-    auto puuid = json_read::non_empty_text(*account, "puuid");
-    if (!puuid) return base::err("找到了玩家「" + q + "」，但未返回有效 PUUID");
-    report.puuid = std::move(*puuid);
-    if (auto game_name = json_read::non_empty_text(*account, "gameName")) {
-      report.name = std::move(*game_name);
-    } else {
-      report.name = json_read::text(*account, "displayName").value_or(text_before_hash(q));
-    }
-    if (auto tag_line = json_read::non_empty_text(*account, "tagLine")) {
-      report.tag = "#" + *tag_line;
-    } else if (hash != std::string::npos) {
-      report.tag = "#" + typed_tag;
-    }
+    report.name = json_read::text(*me, "displayName").value_or("我自己");
   }
+  if (auto tag_line = json_read::non_empty_text(*me, "tagLine")) report.tag = "#" + *tag_line;
+  return report;
+}
 
-  // History and rank.
-  const History history = fetch_history(lcu, detect_sgp_creds(lcu), report.puuid).value_or(History{});
-  const RankSnapshot rank = fetch_player_rank(lcu, report.puuid);
-  report.solo_rank = rank.solo_rank;
-  report.flex_rank = rank.flex_rank;
+base::Result<PlayerReport> named_account(const lcu::LcuClient& lcu, const std::string& q) {
+  const size_t hash = q.find('#');
+  std::optional<nlohmann::json> account;
+  std::string typed_tag;
+  if (hash == std::string::npos) {
+    account = lcu.get_json_value(endpoints::summoners_by_name(q));
+  } else {
+    const std::string name_part(base::trim_white_space(std::string_view(q).substr(0, hash)));
+    typed_tag = std::string(base::trim_white_space(std::string_view(q).substr(hash + 1)));
+    if (name_part.empty() || typed_tag.empty()) return base::err(kIncompleteIdError);
+    account = lcu.get_json_value(endpoints::alias_lookup(name_part, typed_tag));
+    if (!account) account = lcu.get_json_value(endpoints::summoners_by_name(name_part + "#" + typed_tag));
+  }
+  if (!account) return base::err("未找到玩家「" + q + "」（请核对名字与 #编号，或确认客户端已登录）");
+  auto puuid = json_read::non_empty_text(*account, "puuid");
+  if (!puuid) return base::err("找到了玩家「" + q + "」，但未返回有效 PUUID");
+  PlayerReport report;
+  report.puuid = std::move(*puuid);
+  if (auto game_name = json_read::non_empty_text(*account, "gameName")) {
+    report.name = std::move(*game_name);
+  } else {
+    report.name = json_read::text(*account, "displayName").value_or(text_before_hash(q));
+  }
+  if (auto tag_line = json_read::non_empty_text(*account, "tagLine")) {
+    report.tag = "#" + *tag_line;
+  } else if (hash != std::string::npos) {
+    report.tag = "#" + typed_tag;
+  }
+  return report;
+}
+
+base::Result<PlayerReport> find_account(const lcu::LcuClient& lcu, const std::string& q) {
+  return q.empty() || q == kSelfQuery ? own_account(lcu) : named_account(lcu, q);
+}
+
+struct HistoryAndRank {
+  History history;
+  RankSnapshot rank;
+};
+
+// History and rank; a report still without a name takes the first one its
+// history gives.
+HistoryAndRank history_and_rank(SgpFetcher& fetcher, const lcu::LcuClient& lcu, PlayerReport& report) {
+  HistoryAndRank found;
+  found.history = fetcher.fetch_history(lcu, fetcher.detect_sgp_creds(lcu), report.puuid).value_or(History{});
+  found.rank = fetcher.fetch_player_rank(lcu, report.puuid);
+  report.solo_rank = found.rank.solo_rank;
+  report.flex_rank = found.rank.flex_rank;
   if (report.name.empty()) {
+    const History& history = found.history;
     auto named = std::find_if(history.begin(), history.end(), [](const RawMatchRecord& r) { return !r.name.empty(); });
     if (named != history.end()) {
       report.name = named->name;
       if (report.tag.empty()) report.tag = named->tag;
     }
   }
+  return found;
+}
 
-  // Figures over the selected games.
-  const auto selected = select_search_games(history);
+struct GameFigures {
+  uint64_t games = 0;
+  int64_t wins = 0;
+  float raw_win_rate = 0.0f;  // percent, unrounded
+  float raw_kda = 0.0f;       // unrounded
+};
+
+// Figures over the selected games, written into the report with the verdicts,
+// the recent results, the match list and the champion of the latest game.
+GameFigures figures_over_selected_games(const std::vector<const RawMatchRecord*>& selected, const History& history,
+                                        const matcher::AugmentDatabase& db, PlayerReport& report) {
+  GameFigures figures;
   const uint64_t n = selected.size();
   int64_t wins = 0, kills = 0, deaths = 0, assists = 0;
   for (const RawMatchRecord* game : selected) {
@@ -253,7 +280,8 @@ base::Result<PlayerReport> SgpFetcher::lookup_player_by_riot_id(const lcu::LcuCl
     assists = saturating_add(assists, game->assists);
   }
   const float raw_win_rate = n == 0 ? 0.0f : static_cast<float>(wins) / static_cast<float>(n) * 100.0f;
-  const float raw_kda = static_cast<float>(saturating_add(kills, assists)) / static_cast<float>(std::max<int64_t>(deaths, 1));
+  const float raw_kda =
+      static_cast<float>(saturating_add(kills, assists)) / static_cast<float>(std::max<int64_t>(deaths, 1));
   if (n > 0) {
     report.win_rate = base::round_half_away(raw_win_rate * 10.0f) / 10.0f;
     report.kda = base::round_half_away(raw_kda * 100.0f) / 100.0f;
@@ -266,44 +294,57 @@ base::Result<PlayerReport> SgpFetcher::lookup_player_by_riot_id(const lcu::LcuCl
   report.horse_tier = horse.text;
   report.horse_type = horse.type;
   for (size_t i = 0; i < selected.size() && i < kRecentGames; ++i) report.recent.push_back(selected[i]->win ? 1 : 0);
-  for (size_t i = 0; i < history.size() && i < kMatchesShown; ++i) report.matches.push_back(to_mini_match(history[i], db));
+  for (size_t i = 0; i < history.size() && i < kMatchesShown; ++i) {
+    report.matches.push_back(to_mini_match(history[i], db));
+  }
   if (!report.matches.empty()) {
     report.champion_id = report.matches.front().champion_id;
     report.champion_name = report.matches.front().champion_name;
   }
+  figures.games = n;
+  figures.wins = wins;
+  figures.raw_win_rate = raw_win_rate;
+  figures.raw_kda = raw_kda;
+  return figures;
+}
 
-  // Co-players, from the histories' participant lists or else from a few game records.
-  CoPlayerPick pick = pick_co_players(selected, report.puuid);
+// Co-players, from the histories' participant lists or else from a few game records.
+CoPlayerPick co_players(const lcu::LcuClient& lcu, const std::vector<const RawMatchRecord*>& selected,
+                        const std::string& puuid) {
+  CoPlayerPick pick = pick_co_players(selected, puuid);
   if (pick.co_players.empty()) {
     std::vector<std::vector<std::string>> games;
     for (size_t i = 0; i < selected.size() && i < kFallbackGames; ++i) {
       if (selected[i]->game_id <= 0) continue;
       if (auto record = lcu.get_json_value(endpoints::game_by_id(selected[i]->game_id))) {
-        games.push_back(game_participants(*record, report.puuid));
+        games.push_back(game_participants(*record, puuid));
       }
     }
-    pick.co_players = co_players_from_games(games, report.puuid);
+    pick.co_players = co_players_from_games(games, puuid);
   }
+  return pick;
+}
 
-  // Rating samples: the player's own rank, then the co-players' ranks, four look-ups at a time.
+// Rating samples: the player's own rank, then the co-players' ranks, four look-ups at a time.
+EstimateInputs rating_samples(SgpFetcher& fetcher, const lcu::LcuClient& lcu, const GameFigures& figures,
+                              const RankSnapshot& rank, const std::vector<CoPlayer>& co) {
   EstimateInputs inputs;
-  inputs.games = n;
-  inputs.wins = static_cast<uint64_t>(wins);
-  inputs.kda = raw_kda;
+  inputs.games = figures.games;
+  inputs.wins = static_cast<uint64_t>(figures.wins);
+  inputs.kda = figures.raw_kda;
   if (rank.mmr_sample) {
     inputs.own_rating = rank.mmr_sample->value;
     inputs.samples.push_back({rank.mmr_sample->value, rank.mmr_sample->weight * kOwnRankFactor});
   }
-  const auto& co = pick.co_players;
   for (size_t start = 0; start < co.size(); start += kRankLookupsAtOnce) {
     const size_t end = std::min(co.size(), start + kRankLookupsAtOnce);
     std::vector<std::optional<MmrSample>> found(end - start);
     std::vector<std::thread> threads;
     threads.reserve(end - start);
     for (size_t i = start; i < end; ++i) {
-      auto look_up = [this, &lcu, &co, &found, i, start] {
+      auto look_up = [&fetcher, &lcu, &co, &found, i, start] {
         try {
-          const RankSnapshot snapshot = fetch_player_rank(lcu, co[i].puuid);
+          const RankSnapshot snapshot = fetcher.fetch_player_rank(lcu, co[i].puuid);
           if (snapshot.mmr_sample) {
             found[i - start] = MmrSample{snapshot.mmr_sample->value, snapshot.mmr_sample->weight * co[i].weight};
           }
@@ -321,8 +362,27 @@ base::Result<PlayerReport> SgpFetcher::lookup_player_by_riot_id(const lcu::LcuCl
     for (const auto& sample : found)
       if (sample) inputs.samples.push_back(*sample);
   }
+  return inputs;
+}
 
-  report.mmr_note = calibration_note(n, inputs.samples.size(), pick.solo_games);
+}  // namespace
+
+base::Result<PlayerReport> SgpFetcher::lookup_player_by_riot_id(const lcu::LcuClient& lcu,
+                                                                const matcher::AugmentDatabase& db,
+                                                                std::string_view query) {
+  const std::string q = normalize_search_query(query);
+  auto account = find_account(lcu, q);
+  if (!account.ok()) return base::err(account.error());
+  PlayerReport report = std::move(account.value());
+  report.team = "blue";
+
+  const HistoryAndRank found = history_and_rank(*this, lcu, report);
+  const auto selected = select_search_games(found.history);
+  const GameFigures figures = figures_over_selected_games(selected, found.history, db, report);
+  const CoPlayerPick pick = co_players(lcu, selected, report.puuid);
+  const EstimateInputs inputs = rating_samples(*this, lcu, figures, found.rank, pick.co_players);
+
+  report.mmr_note = calibration_note(figures.games, inputs.samples.size(), pick.solo_games);
   const float estimate = estimate_search_rating(inputs);
   report.est_mmr = base::f32_to_u32(base::round_half_away(estimate));
   if (report.est_mmr != 0) report.est_tier = mmr_to_tier_label(estimate);

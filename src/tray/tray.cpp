@@ -8,11 +8,8 @@ namespace tray {
 
 namespace {
 
-// The last left press behind its own lock, poisoned like the shared state.
-struct LastClickCell {
-  std::mutex mutex;
-  std::optional<LeftClick> click;
-};
+// The last left press behind its own lock.
+using LastClickCell = base::Synchronized<std::optional<LeftClick>>;
 
 LastClickCell& last_click_cell() {
   static LastClickCell* cell = new LastClickCell;  // lives until the process ends
@@ -34,17 +31,9 @@ bool send_to_worker(TrayCommand command) {
   return delivered;
 }
 
-std::optional<LeftClick> last_left_click() {
-  auto& cell = last_click_cell();
-  std::lock_guard lock(cell.mutex);
-  return cell.click;
-}
+std::optional<LeftClick> last_left_click() { return last_click_cell().copy(); }
 
-void record_left_click(const LeftClick& click) {
-  auto& cell = last_click_cell();
-  std::lock_guard lock(cell.mutex);
-  cell.click = click;
-}
+void record_left_click(const LeftClick& click) { last_click_cell().set(click); }
 
 base::Result<TrayHandle> spawn_with(TrayViewState view, CommandSender sender, TrayStarter starter) {
   // With a poisoned lock the view and the sender are dropped; the icon starts all the same.

@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "base/synchronized.h"
 #include "tray/command.h"
 
 namespace tray {
@@ -47,26 +48,13 @@ class TraySharedCell {
   // lock and goes on to the caller.
   template <class Body>
   bool with(Body&& body) {
-    std::lock_guard lock(mutex_);
-    if (poisoned_) return false;
-    try {
-      body(shared_);
-    } catch (...) {
-      poisoned_ = true;
-      throw;
-    }
-    return true;
+    return shared_.with_lock(std::forward<Body>(body));
   }
 
-  bool poisoned() {
-    std::lock_guard lock(mutex_);
-    return poisoned_;
-  }
+  bool poisoned() const { return shared_.poisoned(); }
 
  private:
-  std::mutex mutex_;
-  TrayShared shared_;
-  bool poisoned_ = false;
+  base::Poisonable<TrayShared> shared_;
 };
 
 // Created on first use with no sender and the default view state; lives until

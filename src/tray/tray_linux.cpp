@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/synchronized.h"
 #include "base/thread.h"
 #include "tray/hotkeys.h"
 #include "tray/icon_file.h"
@@ -125,11 +126,12 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
 
   // Any thread.
   void show_balloon(const std::string& title, const std::string& text) override {
-    std::lock_guard lock(mutex_);
-    if (balloons_) {
-      balloons_->send(Balloon{utf8_cut_to_utf16_units(title, kBalloonTitleUnits),
-                              utf8_cut_to_utf16_units(text, kBalloonTextUnits)});
-    }
+    balloons_.with_lock([&](std::optional<base::Sender<Balloon>>& balloons) {
+      if (balloons) {
+        balloons->send(Balloon{utf8_cut_to_utf16_units(title, kBalloonTitleUnits),
+                               utf8_cut_to_utf16_units(text, kBalloonTextUnits)});
+      }
+    });
   }
 
   void view_changed() override {
@@ -141,10 +143,7 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
   }
 
   void close() override {
-    {
-      std::lock_guard lock(mutex_);
-      balloons_.reset();  // the balloon thread ends once the queue is drained
-    }
+    balloons_.set(std::nullopt);  // the balloon thread ends once the queue is drained
     on_ui_thread([self = shared_from_this()] { self->destroy(); });
   }
 
@@ -166,8 +165,7 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!indicator_) {
       destroy();
-      std::lock_guard lock(mutex_);
-      balloons_.reset();
+      balloons_.set(std::nullopt);
       return base::err("创建托盘图标失败");
     }
     app_indicator_set_title(indicator_, utf8_cut_to_utf16_units(kTrayTip, kTipUnits).c_str());
@@ -182,10 +180,7 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
  private:
   void start_balloons(const std::string& icon_file) {
     auto [tx, rx] = base::channel<Balloon>();
-    {
-      std::lock_guard lock(mutex_);
-      balloons_ = std::move(tx);
-    }
+    balloons_.set(std::move(tx));
     auto receiver = std::make_shared<base::Receiver<Balloon>>(std::move(rx));
     base::spawn_detached("tray-balloons", [receiver, icon_file] { balloon_thread(std::move(*receiver), icon_file); });
   }
@@ -277,8 +272,7 @@ class GtkTrayIcon final : public TrayIcon, public std::enable_shared_from_this<G
   }
 
   // Any thread.
-  std::mutex mutex_;
-  std::optional<base::Sender<Balloon>> balloons_;
+  base::Synchronized<std::optional<base::Sender<Balloon>>> balloons_;
   std::atomic<bool> refresh_pending_{false};
 
   // GTK thread only.

@@ -60,8 +60,7 @@ void send(const ConnContext& ctx, Command command) {
 void serve_action(platform::Socket& conn, const ConnContext& ctx, std::string_view params) {
   const std::string_view name = first_value(params);
   if (name == "refresh_match") {
-    std::lock_guard lock(ctx.cells.refresh_requested->mutex);
-    ctx.cells.refresh_requested->value = true;
+    ctx.cells.refresh_requested->with_lock([](bool& requested) { requested = true; });
   } else if (auto command = action_command(name)) {
     send(ctx, std::move(*command));
   }

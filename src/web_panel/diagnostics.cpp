@@ -81,10 +81,7 @@ std::string read_last_crash_log(const std::vector<std::filesystem::path>& candid
 
 void serve_diagnostics(platform::Socket& conn, const ConnContext& ctx, std::string_view) {
   const auto& crash_files = ctx.outside->crash_log_candidates;
-  std::string body;
-  {
-    std::lock_guard lock(ctx.cells.status->mutex);
-    const AppStatusDto& status = ctx.cells.status->value;
+  const std::string body = ctx.cells.status->with_lock([&](const AppStatusDto& status) {
     // "Connected" only with the client's credentials in hand; a lockfile
     // alone is not a connection, and a client that stopped answering leaves
     // its credentials readable from a stale lockfile.
@@ -94,8 +91,8 @@ void serve_diagnostics(platform::Socket& conn, const ConnContext& ctx, std::stri
     } else {
       client = status.lcu_status.empty() ? "未连接" : status.lcu_status;
     }
-    body = report(status, client, read_last_crash_log(crash_files ? *crash_files : crash_log_candidates()));
-  }
+    return report(status, client, read_last_crash_log(crash_files ? *crash_files : crash_log_candidates()));
+  });
   write_response(conn, "200 OK", kText, body);
 }
 

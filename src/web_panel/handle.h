@@ -103,8 +103,7 @@ class WebPanelHandle final : public base::LogMirror {
 
   template <class Change>
   void update_status(Change&& change) {
-    std::lock_guard lock(cells_.status->mutex);
-    std::forward<Change>(change)(cells_.status->value);
+    cells_.status->with_lock(std::forward<Change>(change));
   }
 
   void push_log(const std::string& line) override;

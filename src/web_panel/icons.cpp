@@ -105,8 +105,7 @@ std::vector<std::filesystem::path> icon_map_candidates() {
 void preload(IconState& icons, IconMaps maps) {
   const auto fill = [](auto& cell, auto& map) {
     if (!map) return;
-    std::lock_guard lock(cell.mutex);
-    cell.value = std::move(map);
+    cell.set(std::move(map));
   };
   fill(icons.items, maps.items);
   fill(icons.spells, maps.spells);

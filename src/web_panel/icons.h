@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/synchronized.h"
 #include "web_panel/state.h"
 
 namespace web_panel {
@@ -23,12 +24,12 @@ using NamePathMap = std::map<std::string, std::string>;
 
 // An absent map is not loaded yet; the proxy loads it on first use.
 struct IconState {
-  Locked<std::map<int32_t, std::string>> champion_icons;  // id -> image bytes
-  Locked<std::map<std::string, std::string>> icon_bytes;  // cache key -> image bytes
-  Locked<std::optional<IdPathMap>> items;
-  Locked<std::optional<IdPathMap>> spells;
-  Locked<std::optional<AugmentPathMap>> augments;
-  Locked<std::optional<NamePathMap>> augment_names;
+  base::Synchronized<std::map<int32_t, std::string>> champion_icons;  // id -> image bytes
+  base::Synchronized<std::map<std::string, std::string>> icon_bytes;  // cache key -> image bytes
+  base::Synchronized<std::optional<IdPathMap>> items;
+  base::Synchronized<std::optional<IdPathMap>> spells;
+  base::Synchronized<std::optional<AugmentPathMap>> augments;
+  base::Synchronized<std::optional<NamePathMap>> augment_names;
 };
 
 // Letters and digits of any script, lower-cased; everything else dropped.

@@ -73,34 +73,44 @@ std::optional<int32_t> png_id(std::string_view params) {
   return id;
 }
 
-std::optional<std::string> cached(Locked<std::map<std::string, std::string>>& cache, const std::string& key) {
-  std::lock_guard lock(cache.mutex);
-  const auto found = cache.value.find(key);
-  if (found == cache.value.end()) return std::nullopt;
-  return found->second;
+template <class Key>
+std::optional<std::string> cached(const base::Synchronized<std::map<Key, std::string>>& cache, const Key& key) {
+  return cache.with_lock([&](const std::map<Key, std::string>& bytes) -> std::optional<std::string> {
+    const auto found = bytes.find(key);
+    if (found == bytes.end()) return std::nullopt;
+    return found->second;
+  });
+}
+
+template <class Key>
+void keep(base::Synchronized<std::map<Key, std::string>>& cache, const Key& key, const std::string& bytes) {
+  cache.with_lock([&](std::map<Key, std::string>& held) { held[key] = bytes; });
 }
 
 // Loads the map on its first use and looks `key` up, holding the map's lock
 // through the load so that concurrent requests wait for its outcome.
 template <class Map, class Build, class Key, class Pick>
-std::optional<std::string> asset_path(Locked<std::optional<Map>>& cell, const ConnContext& ctx,
+std::optional<std::string> asset_path(base::Synchronized<std::optional<Map>>& cell, const ConnContext& ctx,
                                       const AssetDocument& document, Build build, const Key& key, Pick pick) {
-  std::lock_guard lock(cell.mutex);
-  if (!cell.value) {
-    std::optional<nlohmann::json> value;
-    if (ctx.lcu) value = ctx.lcu->get_json_value(document.client_path);
-    if (!value) value = fetch_cd_json(ctx.outside->cdn_agent, ctx.outside->asset_cdn_base + std::string(document.cdn_path));
-    if (value && value->is_array()) {
-      Map map = build(*value);
-      if (!map.empty()) cell.value = std::move(map);
+  return cell.with_lock([&](std::optional<Map>& loaded) -> std::optional<std::string> {
+    if (!loaded) {
+      std::optional<nlohmann::json> value;
+      if (ctx.lcu) value = ctx.lcu->get_json_value(document.client_path);
+      if (!value) {
+        value = fetch_cd_json(ctx.outside->cdn_agent, ctx.outside->asset_cdn_base + std::string(document.cdn_path));
+      }
+      if (value && value->is_array()) {
+        Map map = build(*value);
+        if (!map.empty()) loaded = std::move(map);
+      }
     }
-  }
-  if (!cell.value) return std::nullopt;
-  const auto found = cell.value->find(key);
-  if (found == cell.value->end()) return std::nullopt;
-  std::string path = pick(found->second);
-  if (path.empty()) return std::nullopt;
-  return path;
+    if (!loaded) return std::nullopt;
+    const auto found = loaded->find(key);
+    if (found == loaded->end()) return std::nullopt;
+    std::string path = pick(found->second);
+    if (path.empty()) return std::nullopt;
+    return path;
+  });
 }
 
 // The icon at a client asset path: from the client when it gives it (kept
@@ -109,10 +119,7 @@ void serve_asset(platform::Socket& conn, const ConnContext& ctx, const std::stri
                  const std::string& path) {
   if (ctx.lcu && is_client_asset_path(path)) {
     if (auto bytes = ctx.lcu->get_bytes(path)) {
-      {
-        std::lock_guard lock(ctx.icons->icon_bytes.mutex);
-        ctx.icons->icon_bytes.value[cache_key] = *bytes;
-      }
+      keep(ctx.icons->icon_bytes, cache_key, *bytes);
       return reply_png(conn, *bytes);
     }
   }
@@ -122,7 +129,7 @@ void serve_asset(platform::Socket& conn, const ConnContext& ctx, const std::stri
 // The item, spell and augment routes by id.
 template <class Map, class Build, class Pick>
 void serve_icon_by_id(platform::Socket& conn, const ConnContext& ctx, std::string_view params,
-                      const std::string& cache_prefix, Locked<std::optional<Map>>& cell,
+                      const std::string& cache_prefix, base::Synchronized<std::optional<Map>>& cell,
                       const AssetDocument& document, Build build, Pick pick) {
   const auto id = png_id(params);
   if (!id) return reply_no_icon(conn);
@@ -203,21 +210,11 @@ void serve_champion_icon(platform::Socket& conn, const ConnContext& ctx, std::st
   // The route's match has checked the id already.
   const auto id = parse_i32(params);
   if (!id || *id < 1) return write_not_found(conn);
-  {
-    std::lock_guard lock(ctx.icons->champion_icons.mutex);
-    const auto found = ctx.icons->champion_icons.value.find(*id);
-    if (found != ctx.icons->champion_icons.value.end()) {
-      const std::string bytes = found->second;
-      return reply_png(conn, bytes);
-    }
-  }
+  if (auto bytes = cached(ctx.icons->champion_icons, *id)) return reply_png(conn, *bytes);
   const std::string file = "v1/champion-icons/" + std::to_string(*id) + ".png";
   if (ctx.lcu) {
     if (auto bytes = ctx.lcu->get_bytes(std::string(kClientAssetPrefix) + file)) {
-      {
-        std::lock_guard lock(ctx.icons->champion_icons.mutex);
-        ctx.icons->champion_icons.value[*id] = *bytes;
-      }
+      keep(ctx.icons->champion_icons, *id, *bytes);
       return reply_png(conn, *bytes);
     }
   }

@@ -64,11 +64,7 @@ void serve_hero_detail(platform::Socket& conn, const ConnContext& ctx, std::stri
 
 void serve_bench_swap(platform::Socket& conn, const ConnContext& ctx, std::string_view params) {
   const int32_t id = parse_i32_or_zero(first_value(params));
-  bool opted_in;
-  {
-    std::lock_guard lock(ctx.cells.status->mutex);
-    opted_in = ctx.cells.status->value.auto_bench_swap;
-  }
+  const bool opted_in = ctx.cells.status->with_lock([](const AppStatusDto& status) { return status.auto_bench_swap; });
   if (!opted_in) return reply_json(conn, failure_body("需先阅读免责声明并开启高风险抢英雄开关"));
   if (id <= 0) return reply_json(conn, failure_body("无效英雄 ID"));
   if (!ctx.lcu) return reply_json(conn, failure_body("未连接到 LOL 客户端"));

@@ -26,10 +26,9 @@ constexpr const char* kNoClientForSearch = "未连接到 LOL 客户端，请先�
 // found no client drops its credentials; the game-flow watcher's last
 // reading is in the status.
 bool client_answers(const ConnContext& ctx) {
-  {
-    std::lock_guard lock(ctx.cells.status->mutex);
-    if (ctx.cells.status->value.lcu_status == kClientMissingStatus) return false;
-  }
+  const bool client_missing = ctx.cells.status->with_lock(
+      [](const AppStatusDto& status) { return status.lcu_status == kClientMissingStatus; });
+  if (client_missing) return false;
   return ctx.lcu->get_credentials().has_value();
 }
 

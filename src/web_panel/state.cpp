@@ -33,20 +33,19 @@ PanelCells PanelCells::create(AppStatusDto initial_status, std::shared_ptr<const
 
 std::string status_body(const Locked<AppStatusDto>& status) {
   base::JsonWriter out;
-  std::lock_guard lock(status.mutex);
-  write_json(out, status.value);
+  status.with_lock([&](const AppStatusDto& value) { write_json(out, value); });
   return out.take();
 }
 
 std::string match_body(const Locked<sgp::MatchPanelSnapshot>& snapshot) {
-  std::lock_guard lock(snapshot.mutex);
-  return sgp::to_json_bytes(snapshot.value);
+  return snapshot.with_lock([](const sgp::MatchPanelSnapshot& value) { return sgp::to_json_bytes(value); });
 }
 
 std::string hud_body(const Locked<std::optional<matcher::HeroBuildInfo>>& hero_guide) {
-  std::lock_guard lock(hero_guide.mutex);
-  if (!hero_guide.value) return "null";
-  return matcher::to_compact_json(*hero_guide.value);
+  return hero_guide.with_lock([](const std::optional<matcher::HeroBuildInfo>& guide) -> std::string {
+    if (!guide) return "null";
+    return matcher::to_compact_json(*guide);
+  });
 }
 
 }  // namespace web_panel

@@ -5,11 +5,13 @@
 // three state routes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fields.h"
@@ -117,11 +119,26 @@ void append_recent_log(AppStatusDto& status, std::string line);
 void write_json(base::JsonWriter& out, const BenchHeroDto& hero);
 void write_json(base::JsonWriter& out, const AppStatusDto& status);
 
-// A value behind its own mutex.
+// A panel cell: a value behind its own mutex, reached through with_lock.
+// WebPanelHandle's setters (server.cpp) still take `mutex` and write `value`
+// by hand; once they go through with_lock too, the cell becomes a
+// base::Synchronized<T> and its members private.
 template <class T>
 struct Locked {
   Locked() = default;
   explicit Locked(T initial) : value(std::move(initial)) {}
+
+  template <class Fn>
+  decltype(auto) with_lock(Fn&& fn) {
+    std::lock_guard lock(mutex);
+    return std::invoke(std::forward<Fn>(fn), value);
+  }
+  template <class Fn>
+  decltype(auto) with_lock(Fn&& fn) const {
+    std::lock_guard lock(mutex);
+    return std::invoke(std::forward<Fn>(fn), std::as_const(value));
+  }
+
   mutable std::mutex mutex;
   T value{};
 };

@@ -379,7 +379,7 @@ TEST_F(ChampSelect, TheGameStartingLeavesForTheGameWithoutTheGameStartLine) {
   EXPECT_EQ(h.fetches->fetches, (std::vector<bool>{false, false})) << "one on entry, one for the game";
   EXPECT_FALSE(overlay().visible);
   EXPECT_EQ(h.overlay_window->calls.back(), "hide");
-  EXPECT_TRUE(h.panel->cells().hero_guide->value.has_value()) << "the build guide is published";
+  EXPECT_TRUE(h.guide_published()) << "the build guide is published";
 }
 
 TEST_F(ChampSelect, TheGameStartOpensThePanelWhenAsked) {
@@ -389,7 +389,7 @@ TEST_F(ChampSelect, TheGameStartOpensThePanelWhenAsked) {
   h.live->game = live_client::ActiveGame{"黑暗之女", "CHERRY", {}};
   h.cycle();
   EXPECT_EQ(h.ui_kinds(), std::vector<app::UiEventKind>{app::UiEventKind::ShowMainWindow});
-  EXPECT_FALSE(h.panel->cells().hero_guide->value.has_value());
+  EXPECT_FALSE(h.guide_published());
 }
 
 TEST_F(ChampSelect, TheSessionEndingGoesBackToIdle) {

@@ -249,13 +249,12 @@ TEST_F(FetchRuns, StartMatchReportFetch) {
   flow_phase("InProgress");
   game("InProgress", 5, 5);
   auto cached = [&] {
-    std::lock_guard lock(env.fetcher->history_cache.mutex);
-    return env.fetcher->history_cache.value.count("kept") > 0;
+    return env.fetcher->with_history_cache([&](auto& cache) { return cache.count("kept") > 0; });
   };
-  auto keep_one = [&] { env.fetcher->history_cache.value["kept"] = {1, sgp::History{sgp::RawMatchRecord{}}}; };
+  auto keep_one = [&] { env.fetcher->store_history_entry("kept", {1, sgp::History{sgp::RawMatchRecord{}}}); };
   keep_one();
 
-  FetchRunEnv no_client = env;
+  FetchContext no_client = env;
   no_client.lcu.reset();
   EXPECT_FALSE(start_match_report_fetch(no_client, true));
   EXPECT_TRUE(cached());
@@ -296,7 +295,7 @@ TEST_F(FetchRuns, FlagGuardReleasesOnEveryWayOut) {
   EXPECT_FALSE(flag_held());
   // A run missing its pieces still frees the flag.
   auto flag = FetchFlag::take(env.fetcher);
-  FetchRunEnv broken = env;
+  FetchContext broken = env;
   broken.db.reset();
   run_fetch(FetchRunKind::MatchReport, broken, std::move(*flag));
   EXPECT_FALSE(flag_held());

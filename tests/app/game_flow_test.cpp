@@ -36,8 +36,8 @@ class GameFlow : public ReportScene {
       return start_allowed;
     });
   }
-  void cache_a_history() { env.fetcher->history_cache.value["someone"] = {1, sgp::History{sgp::RawMatchRecord{}}}; }
-  bool history_cached() const { return !env.fetcher->history_cache.value.empty(); }
+  void cache_a_history() { env.fetcher->store_history_entry("someone", {1, sgp::History{sgp::RawMatchRecord{}}}); }
+  bool history_cached() const { return !env.fetcher->with_history_cache([](auto& cache) { return cache.empty(); }); }
 
   std::shared_ptr<RecordingUi> ui = std::make_shared<RecordingUi>();
   std::vector<FetchRunKind> started;
@@ -166,8 +166,7 @@ TEST_F(GameFlow, AClientBackDuringTheGameIsShownAndAskedForTheReportAgain) {
   options.clock = &discovery_clock;
   env.lcu = lcu::LcuClient::create(options).value();
   auto client_status = [&] {
-    std::lock_guard lock(env.panel->cells().status->mutex);
-    return env.panel->cells().status->value.lcu_status;
+    return env.panel->cells().status->with_lock([](const web_panel::AppStatusDto& s) { return s.lcu_status; });
   };
   {
     GameFlowWatcher w = watcher();

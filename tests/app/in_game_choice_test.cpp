@@ -165,10 +165,7 @@ TEST(ChoiceClose, AClickThenTheChoiceGoneRecordsThePickInThatCycle) {
   EXPECT_EQ(g.h.status().picked_augments, std::vector<std::string>{"踢踏舞"});
   EXPECT_FALSE(g.overlay()->visible);
   EXPECT_TRUE(g.h.commands->waits.empty());
-  {
-    std::lock_guard lock(g.h.panel->cells().hero_guide->mutex);
-    ASSERT_TRUE(g.h.panel->cells().hero_guide->value.has_value());
-  }
+  ASSERT_TRUE(g.h.guide_published());
   EXPECT_TRUE(g.h.ui->events.empty()) << "the HUD was not pinned";
   EXPECT_TRUE(s.choice.shown_captures.empty());
   EXPECT_TRUE(s.choice.current_matches.empty());

@@ -269,11 +269,7 @@ TEST(InGameRound, EveryTwentiethCycleAsksWhetherTheGameStillRuns) {
   g.h.cycle();
   EXPECT_EQ(g.h.live->polls, 1);
   EXPECT_EQ(g.state().enemy_champions, (std::vector<std::string>{"寒冰射手", "盲僧"}));
-  const auto guide = g.h.panel->cells().hero_guide;
-  {
-    std::lock_guard lock(guide->mutex);
-    ASSERT_TRUE(guide->value.has_value()) << "the guide with the enemy tips is published";
-  }
+  ASSERT_TRUE(g.h.guide_published()) << "the guide with the enemy tips is published";
   // The enemies taken first stay for the whole game.
   g.h.live->game->enemy_champions = {"无极剑圣"};
   for (int i = 0; i < 20; ++i) g.h.cycle();
@@ -310,10 +306,7 @@ TEST(InGameRound, TheGameEndingReturnsToIdleAndForgetsTheGame) {
   EXPECT_EQ(g.h.new_log_lines(), std::vector<std::string>{"[对局结束] 返回待机"});
   EXPECT_FALSE(g.overlay()->visible);
   EXPECT_EQ(g.h.panel->get_snapshot().phase, "Idle");
-  {
-    std::lock_guard lock(g.h.panel->cells().hero_guide->mutex);
-    EXPECT_FALSE(g.h.panel->cells().hero_guide->value.has_value());
-  }
+  EXPECT_FALSE(g.h.guide_published());
   ASSERT_EQ(g.h.ui->events.size(), 1u);
   EXPECT_EQ(g.h.ui->events[0].kind, UiEventKind::GameEnded);
   EXPECT_EQ(g.h.fetches->history_clears, 1);

@@ -115,7 +115,7 @@ class ReportScene : public ::testing::Test {
     return out;
   }
   size_t sessions_read() { return client.server().request_count(sgp::endpoints::kGameflowSession); }
-  bool flag_held() const { return env.fetcher->fetch_in_flight.load(); }
+  bool flag_held() const { return env.fetcher->fetch_flag_held(); }
   sgp::MatchPanelSnapshot shown() const { return env.panel->get_snapshot(); }
   // A report the panel shows before the run.
   void show(int blue, int red) {
@@ -132,7 +132,7 @@ class ReportScene : public ::testing::Test {
   base::ManualClock clock;
   ScriptedSleeper fetch_sleeper;  // the fetcher's batch pauses
   ScriptedSleeper run_sleeper;    // the runs' refill pauses
-  FetchRunEnv env;
+  FetchContext env;
 };
 
 }  // namespace app::testing

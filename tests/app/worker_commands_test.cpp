@@ -211,8 +211,7 @@ TEST_F(Commands, APickedNameLosesItsControlCharactersBeforeItIsListedOrLogged) {
 TEST_F(Commands, PickingRefreshesThePublishedGuideInGame) {
   enter_game();
   drain({TrayCommand{TrayCommand::AddPickedAugment{"甲"}}});
-  std::lock_guard lock(h.panel->cells().hero_guide->mutex);
-  EXPECT_TRUE(h.panel->cells().hero_guide->value.has_value());
+  EXPECT_TRUE(h.guide_published());
 }
 
 TEST_F(Commands, TabShowsTheGuideOnlyInGameInFrontWithTipsOn) {

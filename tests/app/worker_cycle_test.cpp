@@ -203,10 +203,7 @@ TEST(WorkerCycle, TheRecogniserReadsTitlesInTheAlphabetOfTheDatabaseInUse) {
 TEST(WorkerCycle, ARefreshRequestStartsAFetchThatClearsTheHistory) {
   Harness h;
   h.start_clean();
-  {
-    std::lock_guard lock(h.panel->cells().refresh_requested->mutex);
-    h.panel->cells().refresh_requested->value = true;
-  }
+  h.panel->cells().refresh_requested->with_lock([](bool& requested) { requested = true; });
   h.cycle();
   h.cycle();
   EXPECT_EQ(h.fetches->fetches, std::vector<bool>{true});

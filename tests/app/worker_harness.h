@@ -420,8 +420,13 @@ class Harness {
   }
 
   web_panel::AppStatusDto status() const {
-    std::lock_guard lock(panel->cells().status->mutex);
-    return panel->cells().status->value;
+    return panel->cells().status->with_lock([](const web_panel::AppStatusDto& s) { return s; });
+  }
+
+  // Whether the panel has a build guide to show.
+  bool guide_published() const {
+    return panel->cells().hero_guide->with_lock(
+        [](const std::optional<matcher::HeroBuildInfo>& guide) { return guide.has_value(); });
   }
 
   std::vector<app::UiEventKind> ui_kinds() const {

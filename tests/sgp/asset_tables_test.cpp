@@ -76,8 +76,7 @@ TEST_F(AssetTablesTest, SlotZeroNeedsNoTableAndNoRequest) {
   EXPECT_EQ(fetcher->resolve_item_info(*lcu, 0), GameDetailItem{});
   EXPECT_EQ(fetcher->resolve_spell_info(*lcu, 0), GameDetailSpell{});
   EXPECT_EQ(client.server().request_count(), 0u);
-  std::lock_guard lock(fetcher->item_table.mutex);
-  EXPECT_FALSE(fetcher->item_table.value.has_value());
+  EXPECT_FALSE(fetcher->item_table_loaded());
 }
 
 TEST_F(AssetTablesTest, AFailedFirstLoadLeavesAnEmptyTableForTheRun) {

@@ -383,15 +383,17 @@ class TenPlayers : public CurrentMatchFetch {
   }
   void cache_everyone(uint64_t stamp) {
     for (const std::string& p : all_puuids()) {
-      fetcher->history_cache.value[p] = {stamp, History{RawMatchRecord{}}};
-      fetcher->rank_cache.value[p] = RankSnapshot{};
+      fetcher->with_history_cache([&](auto& cache) { cache[p] = {stamp, History{RawMatchRecord{}}}; });
+      fetcher->with_rank_cache([&](auto& cache) { cache[p] = RankSnapshot{}; });
     }
   }
 };
 
 TEST_F(TenPlayers, SevenMissesRunInThreeBatches) {
   cache_everyone(static_cast<uint64_t>(clock.unix_seconds()));
-  for (const char* p : {"b0", "b2", "b4", "r0", "r1", "r2", "r4"}) fetcher->history_cache.value.erase(p);
+  fetcher->with_history_cache([](auto& cache) {
+    for (const char* p : {"b0", "b2", "b4", "r0", "r1", "r2", "r4"}) cache.erase(p);
+  });
   int callbacks = 0;
   auto report = fetch(&callbacks);
   ASSERT_TRUE(report);
@@ -433,11 +435,12 @@ TEST_F(TenPlayers, CacheAges) {
       {"fresh history without a rank is a miss", 0, false, true},
   };
   for (const Case& c : cases) {
-    fetcher->history_cache.value.clear();
-    fetcher->rank_cache.value.clear();
+    fetcher->with_history_cache([&](auto& cache) { cache.clear(); });
+    fetcher->with_rank_cache([&](auto& cache) { cache.clear(); });
     cache_everyone(static_cast<uint64_t>(clock.unix_seconds()));
-    fetcher->history_cache.value["b3"].stamp = static_cast<uint64_t>(clock.unix_seconds() - c.age);
-    if (!c.with_rank) fetcher->rank_cache.value.erase("b3");
+    fetcher->with_history_cache(
+        [&](auto& cache) { cache["b3"].stamp = static_cast<uint64_t>(clock.unix_seconds() - c.age); });
+    if (!c.with_rank) fetcher->with_rank_cache([&](auto& cache) { cache.erase("b3"); });
     client.server().clear_requests();
     int callbacks = 0;
     ASSERT_TRUE(fetch(&callbacks)) << c.name;
@@ -446,8 +449,10 @@ TEST_F(TenPlayers, CacheAges) {
     EXPECT_EQ(asked("/lol-ranked/v1/ranked-stats/b3"), c.refetched && !c.with_rank ? 1u : 0u) << c.name;
     if (c.refetched) {
       // Rewritten with this fetch's time.
-      EXPECT_EQ(fetcher->history_cache.value.at("b3").stamp, static_cast<uint64_t>(clock.unix_seconds())) << c.name;
-      EXPECT_EQ(fetcher->history_cache.value.at("b3").history.size(), 3u) << c.name;
+      EXPECT_EQ(fetcher->with_history_cache([](auto& cache) { return cache.at("b3").stamp; }),
+                static_cast<uint64_t>(clock.unix_seconds()))
+          << c.name;
+      EXPECT_EQ(fetcher->with_history_cache([&](auto& cache) { return cache.at("b3").history.size(); }), 3u) << c.name;
     }
   }
 }
@@ -462,9 +467,9 @@ TEST_F(TenPlayers, EmptyAndMissingHistoriesAreNotCached) {
   ASSERT_TRUE(report);
   EXPECT_EQ(asked("/lol-match-history/v1/products/lol/b1/matches"), 0u);
   EXPECT_EQ(asked("/lol-match-history/v1/products/lol/b2/matches"), 1u);
-  EXPECT_EQ(fetcher->history_cache.value.count("b1"), 0u);
-  EXPECT_EQ(fetcher->history_cache.value.count("b3"), 0u);
-  EXPECT_EQ(fetcher->history_cache.value.count("b2"), 1u);
+  EXPECT_EQ(fetcher->with_history_cache([&](auto& cache) { return cache.count("b1"); }), 0u);
+  EXPECT_EQ(fetcher->with_history_cache([&](auto& cache) { return cache.count("b3"); }), 0u);
+  EXPECT_EQ(fetcher->with_history_cache([&](auto& cache) { return cache.count("b2"); }), 1u);
   EXPECT_EQ(report->blue_team[1].games, 0u);
   EXPECT_EQ(report->blue_team[2].games, 3u);
   EXPECT_EQ(report->blue_team[3].games, 0u);
@@ -472,12 +477,14 @@ TEST_F(TenPlayers, EmptyAndMissingHistoriesAreNotCached) {
 }
 
 TEST_F(TenPlayers, AFullHistoryCacheIsEmptiedBeforeTheNextWrite) {
-  for (int i = 0; i < 401; ++i) fetcher->history_cache.value["old" + std::to_string(i)] = {1, History{RawMatchRecord{}}};
+  fetcher->with_history_cache([](auto& cache) {
+    for (int i = 0; i < 401; ++i) cache["old" + std::to_string(i)] = {1, History{RawMatchRecord{}}};
+  });
   cache_everyone(static_cast<uint64_t>(clock.unix_seconds()));  // 411 entries
-  fetcher->history_cache.value.erase("r4");
+  fetcher->with_history_cache([&](auto& cache) { cache.erase("r4"); });
   ASSERT_TRUE(fetch());
-  EXPECT_EQ(fetcher->history_cache.value.size(), 1u);
-  EXPECT_EQ(fetcher->history_cache.value.count("r4"), 1u);
+  EXPECT_EQ(fetcher->with_history_cache([](auto& cache) { return cache.size(); }), 1u);
+  EXPECT_EQ(fetcher->with_history_cache([&](auto& cache) { return cache.count("r4"); }), 1u);
 }
 
 TEST_F(TenPlayers, PreliminaryThenFinalReport) {
@@ -548,15 +555,15 @@ TEST_F(TenPlayers, ProfileLifecycleOnDisk) {
   EXPECT_EQ(first->self_mmr_delta, 400);
 
   // A second fetch in the same champion select shows the stored value and saves nothing.
-  fetcher->history_cache.value.clear();
+  fetcher->with_history_cache([&](auto& cache) { cache.clear(); });
   std::filesystem::remove(profile_file());
   ASSERT_TRUE(fetch());
   EXPECT_FALSE(std::filesystem::exists(profile_file()));
-  save_mmr_profiles(fetcher->mmr_profiles.value, profile_file());
+  save_mmr_profiles(fetcher->mmr_profiles(), profile_file());
 
 
   // In game with a new id: half way, saved.
-  fetcher->history_cache.value.clear();
+  fetcher->with_history_cache([&](auto& cache) { cache.clear(); });
   session("InProgress", {{"gameId", 9001}, {"teamOne", team(five("b", 67))}, {"teamTwo", team(five("r", 86))}});
   rank("r1", solo_rank("DIAMOND", "I", 10));  // moves the match rating, so the new estimate differs
   auto second = fetch();
@@ -568,14 +575,14 @@ TEST_F(TenPlayers, ProfileLifecycleOnDisk) {
   const std::string text_after_second = mmr_profiles_to_json(stored);
 
   // The same game again: the stored value, the file untouched.
-  fetcher->history_cache.value.clear();
+  fetcher->with_history_cache([&](auto& cache) { cache.clear(); });
   std::filesystem::remove(profile_file());
   auto third = fetch();
   ASSERT_TRUE(third);
   EXPECT_FALSE(std::filesystem::exists(profile_file()));
   EXPECT_EQ(third->self_mmr, second->self_mmr);
-  EXPECT_EQ(fetcher->mmr_profiles.value.at("b0").games_seen, 2u);
-  EXPECT_EQ(mmr_profiles_to_json(fetcher->mmr_profiles.value), text_after_second);
+  EXPECT_EQ(fetcher->mmr_profiles().at("b0").games_seen, 2u);
+  EXPECT_EQ(mmr_profiles_to_json(fetcher->mmr_profiles()), text_after_second);
 }
 
 TEST_F(TenPlayers, NamesFromGamesSummonersOrChampions) {
@@ -595,7 +602,7 @@ TEST_F(TenPlayers, NamesFromGamesSummonersOrChampions) {
   EXPECT_EQ(asked("/lol-match-history/v1/products/lol/unknown-blue-2/matches"), 0u);
 
   replies.set(endpoints::summoner_by_puuid("nameless"), {{"gameName", "找到了"}, {"tagLine", "42"}});
-  fetcher->history_cache.value.clear();
+  fetcher->with_history_cache([&](auto& cache) { cache.clear(); });
   report = fetch();
   ASSERT_TRUE(report);
   EXPECT_EQ(report->blue_team[1].name, "找到了");

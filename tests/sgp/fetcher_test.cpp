@@ -74,7 +74,7 @@ TEST_F(FetcherTest, DefaultsKeepTheProductionValues) {
   EXPECT_TRUE(o.gateway_pins.empty());
 
   auto made = SgpFetcher::create();
-  EXPECT_FALSE(made->fetch_in_flight.load());
+  EXPECT_FALSE(made->fetch_flag_held());
   ASSERT_NE(made->agent(), nullptr);
   ASSERT_NE(made->loopback_agent(), nullptr);
   EXPECT_FALSE(made->agent()->options().accept_self_signed_loopback);
@@ -82,7 +82,7 @@ TEST_F(FetcherTest, DefaultsKeepTheProductionValues) {
   EXPECT_TRUE(made->loopback_agent()->options().accept_self_signed_loopback);
   EXPECT_EQ(made->agent()->options().connect_timeout, base::Millis(1800));
   EXPECT_EQ(made->agent()->options().read_timeout, base::Millis(4500));
-  EXPECT_FALSE(made->augment_table.value.has_value());
+  EXPECT_FALSE(made->augment_table_loaded());
   EXPECT_EQ(made->profile_path(), mmr_profile_path());
   auto hn1 = gateway_base_url("HN1", o.gateway_hosts);
   ASSERT_TRUE(hn1);
@@ -90,22 +90,21 @@ TEST_F(FetcherTest, DefaultsKeepTheProductionValues) {
   EXPECT_TRUE(hn1->ends_with(":21019")) << *hn1;
 }
 
-TEST_F(FetcherTest, FetchInFlightIsOneCompareAndSwap) {
-  bool expected = false;
-  EXPECT_TRUE(fetcher->fetch_in_flight.compare_exchange_strong(expected, true));
-  expected = false;
-  EXPECT_FALSE(fetcher->fetch_in_flight.compare_exchange_strong(expected, true));
-  fetcher->fetch_in_flight.store(false);
-  expected = false;
-  EXPECT_TRUE(fetcher->fetch_in_flight.compare_exchange_strong(expected, true));
+TEST_F(FetcherTest, TheFetchFlagIsHeldByOneTakerAtATime) {
+  EXPECT_TRUE(fetcher->try_take_fetch_flag());
+  EXPECT_TRUE(fetcher->fetch_flag_held());
+  EXPECT_FALSE(fetcher->try_take_fetch_flag());
+  fetcher->release_fetch_flag();
+  EXPECT_FALSE(fetcher->fetch_flag_held());
+  EXPECT_TRUE(fetcher->try_take_fetch_flag());
 }
 
 TEST_F(FetcherTest, ProfilesAreLoadedAtCreation) {
   std::filesystem::create_directories(dir.path() / "data");
   save_mmr_profiles({{"me", {2, 2400.0f, 1, 77}}}, dir.path() / "data" / "mmr_profile.json");
   auto loaded = SgpFetcher::create(options_for(gateway.port()));
-  EXPECT_EQ(loaded->mmr_profiles.value, (MmrProfiles{{"me", {2, 2400.0f, 1, 77}}}));
-  EXPECT_TRUE(fetcher->mmr_profiles.value.empty());  // made before the file existed
+  EXPECT_EQ(loaded->mmr_profiles(), (MmrProfiles{{"me", {2, 2400.0f, 1, 77}}}));
+  EXPECT_TRUE(fetcher->mmr_profiles().empty());  // made before the file existed
 }
 
 TEST_F(FetcherTest, DetectCredentials) {
@@ -426,13 +425,16 @@ TEST_F(FetcherTest, PlayerRankIsCachedIncludingFailures) {
 
 TEST_F(FetcherTest, RankCacheIsEmptiedWhenOverItsLimit) {
   replies.set("/lol-ranked/v1/ranked-stats/new", R"({"queues":[]})");
-  for (size_t i = 0; i < kRankCacheLimit; ++i) fetcher->rank_cache.value["p" + std::to_string(i)] = RankSnapshot{};
+  fetcher->with_rank_cache([](auto& cache) {
+    for (size_t i = 0; i < kRankCacheLimit; ++i) cache["p" + std::to_string(i)] = RankSnapshot{};
+  });
   fetcher->fetch_player_rank(*lcu, "new");
-  EXPECT_EQ(fetcher->rank_cache.value.size(), kRankCacheLimit + 1);  // 800 held: not over the limit
+  // 800 held: not over the limit
+  EXPECT_EQ(fetcher->with_rank_cache([](auto& cache) { return cache.size(); }), kRankCacheLimit + 1);
   replies.set("/lol-ranked/v1/ranked-stats/newer", R"({"queues":[]})");
   fetcher->fetch_player_rank(*lcu, "newer");
-  EXPECT_EQ(fetcher->rank_cache.value.size(), 1u);
-  EXPECT_TRUE(fetcher->rank_cache.value.count("newer"));
+  EXPECT_EQ(fetcher->with_rank_cache([](auto& cache) { return cache.size(); }), 1u);
+  EXPECT_TRUE(fetcher->with_rank_cache([&](auto& cache) { return cache.count("newer"); }));
 }
 
 TEST_F(FetcherTest, SharedByManyThreads) {
@@ -458,7 +460,7 @@ TEST_F(FetcherTest, SharedByManyThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_GE(good.load(), 24);
-  EXPECT_EQ(fetcher->rank_cache.value.size(), 4u);
+  EXPECT_EQ(fetcher->with_rank_cache([](auto& cache) { return cache.size(); }), 4u);
 }
 
 TEST_F(FetcherTest, HistoryCacheAgeSizeAndReset) {
@@ -472,16 +474,16 @@ TEST_F(FetcherTest, HistoryCacheAgeSizeAndReset) {
   EXPECT_FALSE(fetcher->cached_history("a"));
 
   // A stamp in the future counts as written now.
-  fetcher->history_cache.value["future"] = {static_cast<uint64_t>(clock.unix_seconds()) + 1000, one};
+  fetcher->store_history_entry("future", {static_cast<uint64_t>(clock.unix_seconds()) + 1000, one});
   EXPECT_TRUE(fetcher->cached_history("future"));
 
   fetcher->clear_history_cache();
   EXPECT_FALSE(fetcher->cached_history("future"));
 
   for (size_t i = 0; i <= kHistoryCacheLimit; ++i) fetcher->store_history("p" + std::to_string(i), one);
-  EXPECT_EQ(fetcher->history_cache.value.size(), kHistoryCacheLimit + 1);
+  EXPECT_EQ(fetcher->with_history_cache([](auto& cache) { return cache.size(); }), kHistoryCacheLimit + 1);
   fetcher->store_history("last", one);
-  EXPECT_EQ(fetcher->history_cache.value.size(), 1u);
+  EXPECT_EQ(fetcher->with_history_cache([](auto& cache) { return cache.size(); }), 1u);
 }
 
 TEST_F(FetcherTest, LoopbackAgentAcceptsTheGamesSelfSignedCertificate) {

@@ -116,9 +116,10 @@ TEST_F(IconMapFiles, UnusableCandidatesAreSkipped) {
 TEST_F(IconMapFiles, PreloadFillsOnlyTheMapsTheFileGave) {
   IconState icons;
   preload(icons, parse_icon_map(nlohmann::json::parse(R"({"items": {"1001": "/boots.png"}, "spells": {}})")));
-  ASSERT_TRUE(icons.items.value);
-  EXPECT_EQ(icons.items.value->at(1001), "/boots.png");
-  EXPECT_FALSE(icons.spells.value);
+  const auto items = icons.items.copy();
+  ASSERT_TRUE(items);
+  EXPECT_EQ(items->at(1001), "/boots.png");
+  EXPECT_FALSE(icons.spells.copy());
 }
 
 TEST(IconMapCandidates, WorkingDirectoryFirstThenBesideTheExecutable) {

@@ -569,7 +569,7 @@ TEST(PanelServerStart, TakenPortLeavesAWorkingHandleWithoutServer) {
   EXPECT_FALSE(handle->port());
   handle->push_log("[1] still works");
   EXPECT_EQ(handle->get_snapshot().phase, "Idle");
-  EXPECT_EQ(handle->cells().status->value.recent_logs.size(), 1u);
+  EXPECT_EQ(handle->cells().status->with_lock([](const AppStatusDto& s) { return s.recent_logs.size(); }), 1u);
 }
 
 TEST(PanelServerStart, ConnectionsBeyondTheBoundCloseTheOldestAndRequestsGoOnAtOnce) {

@@ -59,7 +59,7 @@ TEST(StatusJson, HudScaleKeepsItsShortestForm) {
   };
   for (const Case& c : std::vector<Case>{{1.0f, "1.0"}, {0.85f, "0.85"}, {1.15f, "1.15"}, {0.7f, "0.7"}}) {
     Locked<AppStatusDto> cell;
-    cell.value.hud_scale = c.scale;
+    cell.with_lock([&](AppStatusDto& status) { status.hud_scale = c.scale; });
     EXPECT_NE(status_body(cell).find("\"hud_scale\":" + c.text + ","), std::string::npos) << c.text;
   }
 }
@@ -72,10 +72,10 @@ TEST(PanelHandle, CellsBehaveWithoutAServer) {
   EXPECT_TRUE(match_body(*cells.snapshot).ends_with(R"("blue_team":[],"red_team":[]})"));
 
   handle.update_status([](AppStatusDto& s) { s.lcu_status = "检测客户端中..."; });
-  EXPECT_EQ(cells.status->value.lcu_status, "检测客户端中...");
+  EXPECT_EQ(cells.status->with_lock([](const AppStatusDto& s) { return s.lcu_status; }), "检测客户端中...");
 
   EXPECT_FALSE(handle.take_refresh_request());
-  cells.refresh_requested->value = true;
+  cells.refresh_requested->with_lock([](bool& requested) { requested = true; });
   EXPECT_TRUE(handle.take_refresh_request());
   EXPECT_FALSE(handle.take_refresh_request());
 

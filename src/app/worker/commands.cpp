@@ -270,6 +270,7 @@ struct CommandHandler {
 }  // namespace
 
 void handle_command(WorkerState& state, const tray::TrayCommand& command) {
+  state.thread.check();
   std::visit(CommandHandler{state}, command.value);
 }
 

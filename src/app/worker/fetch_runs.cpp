@@ -23,9 +23,9 @@ bool is_incomplete(const sgp::MatchPanelSnapshot& report) {
   return report.blue_team.size() + report.red_team.size() < 10;
 }
 
-base::Sleeper& sleeper_of(const FetchRunEnv& env) { return env.sleeper ? *env.sleeper : base::system_sleeper(); }
+base::Sleeper& sleeper_of(const FetchContext& env) { return env.sleeper ? *env.sleeper : base::system_sleeper(); }
 
-bool phase_active(const FetchRunEnv& env) { return is_active_gameflow_phase(*env.lcu); }
+bool phase_active(const FetchContext& env) { return is_active_gameflow_phase(*env.lcu); }
 
 bool is_active_phase(const std::string& phase) {
   return phase == "ChampSelect" || phase == "GameStart" || phase == "InProgress" || phase == "Reconnect";
@@ -42,17 +42,17 @@ std::optional<std::string> read_phase(const lcu::LcuClient& lcu) {
 // True while the phase calls for a report. An inactive phase clears the
 // report; a phase that cannot be read keeps it, since the game may well go
 // on while the client restarts.
-bool still_active(const FetchRunEnv& env) {
+bool still_active(const FetchContext& env) {
   const auto phase = read_phase(*env.lcu);
   if (phase && is_active_phase(*phase)) return true;
   if (phase) env.panel->clear_snapshot();
   return false;
 }
 
-void log(const FetchRunEnv& env, const std::string& text) { log_line(env.base_dir, env.panel.get(), text); }
+void log(const FetchContext& env, const std::string& text) { log_line(env.base_dir, env.panel.get(), text); }
 
 // What a run does with the preliminary roster of its first fetch.
-std::function<void(sgp::MatchPanelSnapshot)> preliminary_publisher(FetchRunKind kind, const FetchRunEnv& env) {
+std::function<void(sgp::MatchPanelSnapshot)> preliminary_publisher(FetchRunKind kind, const FetchContext& env) {
   switch (kind) {
     case FetchRunKind::MatchReport:
       return [&env](sgp::MatchPanelSnapshot preliminary) {
@@ -77,7 +77,7 @@ std::function<void(sgp::MatchPanelSnapshot)> preliminary_publisher(FetchRunKind 
   return {};
 }
 
-std::optional<sgp::MatchPanelSnapshot> fetch(const FetchRunEnv& env,
+std::optional<sgp::MatchPanelSnapshot> fetch(const FetchContext& env,
                                              const std::function<void(sgp::MatchPanelSnapshot)>& progress) {
   auto report = env.fetcher->fetch_current_match_progressive(*env.lcu, *env.db, progress);
   // Otherwise the gateway would be dropped without a word while the report
@@ -90,7 +90,7 @@ std::optional<sgp::MatchPanelSnapshot> fetch(const FetchRunEnv& env,
 
 // The worker's run and the watcher's game run: fetch while the phase is
 // active, publish, and refill an incomplete result once after a pause.
-void run_game_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
+void run_game_fetch(FetchRunKind kind, const FetchContext& env, FetchFlag flag) {
   const bool worker_run = kind == FetchRunKind::MatchReport;
   if (worker_run && !still_active(env)) return;
   auto report = fetch(env, preliminary_publisher(kind, env));
@@ -113,12 +113,6 @@ void run_game_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
   env.panel->update_snapshot(std::move(*refilled));
 }
 
-FetchRunEnv env_of(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                   std::shared_ptr<const matcher::AugmentDatabase> db, std::shared_ptr<web_panel::WebPanelHandle> panel,
-                   std::filesystem::path base_dir) {
-  return FetchRunEnv{std::move(lcu), std::move(fetcher), std::move(db), std::move(panel), std::move(base_dir), nullptr};
-}
-
 const char* thread_name(FetchRunKind kind) {
   switch (kind) {
     case FetchRunKind::MatchReport:
@@ -136,19 +130,16 @@ const char* thread_name(FetchRunKind kind) {
 }  // namespace
 
 std::optional<FetchFlag> FetchFlag::take(std::shared_ptr<sgp::SgpFetcher> fetcher) {
-  bool expected = false;
-  if (!fetcher || !fetcher->fetch_in_flight.compare_exchange_strong(expected, true)) return std::nullopt;
+  if (!fetcher || !fetcher->try_take_fetch_flag()) return std::nullopt;
   return FetchFlag(std::move(fetcher));
 }
-
-FetchFlag FetchFlag::adopt(std::shared_ptr<sgp::SgpFetcher> fetcher) { return FetchFlag(std::move(fetcher)); }
 
 FetchFlag::FetchFlag(FetchFlag&& other) noexcept : fetcher_(std::move(other.fetcher_)) { other.fetcher_.reset(); }
 
 FetchFlag::~FetchFlag() { release(); }
 
 void FetchFlag::release() {
-  if (fetcher_) fetcher_->fetch_in_flight.store(false);
+  if (fetcher_) fetcher_->release_fetch_flag();
   fetcher_.reset();
 }
 
@@ -165,7 +156,7 @@ std::string fetch_log_text(const sgp::MatchPanelSnapshot& report, bool refill) {
   return "[战绩已更新] 阶段=" + report.phase + counts + " SGP凭据=" + (report.sgp_active ? "有" : "无");
 }
 
-void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
+void run_fetch(FetchRunKind kind, const FetchContext& env, FetchFlag flag) {
   if (!env.lcu || !env.fetcher || !env.db || !env.panel) return;
   switch (kind) {
     case FetchRunKind::MatchReport:
@@ -184,7 +175,7 @@ void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag) {
   }
 }
 
-bool start_fetch_run(FetchRunKind kind, const FetchRunEnv& env) {
+bool start_fetch_run(FetchRunKind kind, const FetchContext& env) {
   auto flag = FetchFlag::take(env.fetcher);
   if (!flag) return false;
   // The flag travels with the body; a thread that never starts drops the
@@ -193,7 +184,7 @@ bool start_fetch_run(FetchRunKind kind, const FetchRunEnv& env) {
   return base::spawn_detached(thread_name(kind), [kind, env, held] { run_fetch(kind, env, std::move(*held)); });
 }
 
-bool start_match_report_fetch(const FetchRunEnv& env, bool clear_history) {
+bool start_match_report_fetch(const FetchContext& env, bool clear_history) {
   if (!env.lcu || !env.fetcher) return false;
   auto flag = FetchFlag::take(env.fetcher);
   if (!flag) return false;
@@ -201,43 +192,6 @@ bool start_match_report_fetch(const FetchRunEnv& env, bool clear_history) {
   auto held = std::make_shared<FetchFlag>(std::move(*flag));
   return base::spawn_detached(thread_name(FetchRunKind::MatchReport),
                               [env, held] { run_fetch(FetchRunKind::MatchReport, env, std::move(*held)); });
-}
-
-void start_match_report_fetch(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                              std::shared_ptr<const matcher::AugmentDatabase> db,
-                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
-                              bool clear_history) {
-  start_match_report_fetch(env_of(std::move(lcu), std::move(fetcher), std::move(db), std::move(panel),
-                                  std::move(base_dir)),
-                           clear_history);
-}
-
-void match_report_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                               std::shared_ptr<const matcher::AugmentDatabase> db,
-                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
-  FetchFlag flag = FetchFlag::adopt(fetcher);
-  run_fetch(FetchRunKind::MatchReport, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
-}
-
-void game_start_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                             std::shared_ptr<const matcher::AugmentDatabase> db,
-                             std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
-  FetchFlag flag = FetchFlag::adopt(fetcher);
-  run_fetch(FetchRunKind::GameStart, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
-}
-
-void champ_select_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                               std::shared_ptr<const matcher::AugmentDatabase> db,
-                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
-  FetchFlag flag = FetchFlag::adopt(fetcher);
-  run_fetch(FetchRunKind::ChampSelect, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
-}
-
-void team_change_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                              std::shared_ptr<const matcher::AugmentDatabase> db,
-                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir) {
-  FetchFlag flag = FetchFlag::adopt(fetcher);
-  run_fetch(FetchRunKind::TeamChange, env_of(lcu, fetcher, db, panel, base_dir), std::move(flag));
 }
 
 }  // namespace app

@@ -2,7 +2,7 @@
 // Match-report fetch runs: short-lived threads that build the current-match
 // report while the client's game-flow phase calls for one, publish it to the
 // panel and log it, and refill an incomplete game report once. The fetcher's
-// `fetch_in_flight` flag lets one run fetch at a time.
+// fetch flag lets one run fetch at a time.
 
 #include <filesystem>
 #include <memory>
@@ -35,34 +35,10 @@ inline constexpr base::Millis kWatcherRefillPause{3500};
 // "InProgress" or "Reconnect".
 bool is_active_gameflow_phase(const lcu::LcuClient& lcu);
 
-// The worker's fetch: nothing without a client or while another run holds the
-// flag; otherwise takes the flag, clears the history cache when asked, and
-// starts match_report_fetch_thread.
-void start_match_report_fetch(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                              std::shared_ptr<const matcher::AugmentDatabase> db,
-                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
-                              bool clear_history);
-
-// The four run bodies; each is started by whoever took the flag and releases it.
-void match_report_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                               std::shared_ptr<const matcher::AugmentDatabase> db,
-                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
-void game_start_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                             std::shared_ptr<const matcher::AugmentDatabase> db,
-                             std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
-void champ_select_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                               std::shared_ptr<const matcher::AugmentDatabase> db,
-                               std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
-void team_change_fetch_thread(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                              std::shared_ptr<const matcher::AugmentDatabase> db,
-                              std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir);
-
-// ---- the same, with the pauses' sleeper given (tests) ----
-
-// What one run works with.
-struct FetchRunEnv {
-  std::shared_ptr<lcu::LcuClient> lcu;  // null: nothing is fetched
-  std::shared_ptr<sgp::SgpFetcher> fetcher;
+// What a fetch run and the game-flow watcher work with.
+struct FetchContext {
+  std::shared_ptr<lcu::LcuClient> lcu;  // null: no client API, nothing is fetched
+  std::shared_ptr<sgp::SgpFetcher> fetcher;  // null: nothing is fetched
   std::shared_ptr<const matcher::AugmentDatabase> db;
   std::shared_ptr<web_panel::WebPanelHandle> panel;
   std::filesystem::path base_dir;
@@ -71,13 +47,11 @@ struct FetchRunEnv {
 
 enum class FetchRunKind { MatchReport, GameStart, ChampSelect, TeamChange };
 
-// Holds the fetcher's fetch_in_flight flag and gives it back on every way out.
+// Holds the fetcher's fetch flag and gives it back on every way out.
 class FetchFlag {
  public:
   // The flag by one compare-and-swap, or nothing when another run holds it.
   static std::optional<FetchFlag> take(std::shared_ptr<sgp::SgpFetcher> fetcher);
-  // A flag its caller already took.
-  static FetchFlag adopt(std::shared_ptr<sgp::SgpFetcher> fetcher);
   FetchFlag(FetchFlag&& other) noexcept;
   FetchFlag& operator=(FetchFlag&&) = delete;
   FetchFlag(const FetchFlag&) = delete;
@@ -90,15 +64,17 @@ class FetchFlag {
 };
 
 // One run on the calling thread, holding `flag`.
-void run_fetch(FetchRunKind kind, const FetchRunEnv& env, FetchFlag flag);
+void run_fetch(FetchRunKind kind, const FetchContext& env, FetchFlag flag);
 
 // Takes the flag and starts the run on a detached thread. False when the flag
 // was held or the thread could not start (then the flag is free again and
 // the failure is in the crash record).
-bool start_fetch_run(FetchRunKind kind, const FetchRunEnv& env);
+bool start_fetch_run(FetchRunKind kind, const FetchContext& env);
 
-// start_match_report_fetch with a sleeper; true when a run was started.
-bool start_match_report_fetch(const FetchRunEnv& env, bool clear_history);
+// The worker's fetch: nothing without a client or while another run holds the
+// flag; otherwise takes the flag, clears the history cache when asked, and
+// starts the match-report run. True when a run was started.
+bool start_match_report_fetch(const FetchContext& env, bool clear_history);
 
 // "[战绩已更新] ..." / "[自动补刷完成] ..." for a report.
 std::string fetch_log_text(const sgp::MatchPanelSnapshot& report, bool refill);

@@ -25,7 +25,7 @@ bool is_game_phase(const std::string& phase) {
 
 }  // namespace
 
-GameFlowWatcher::GameFlowWatcher(FetchRunEnv env, bool auto_open_match_panel, UiProxy ui, RunStarter start_run)
+GameFlowWatcher::GameFlowWatcher(FetchContext env, bool auto_open_match_panel, UiProxy ui, RunStarter start_run)
     : env_(std::move(env)), auto_open_(auto_open_match_panel), ui_(std::move(ui)), start_run_(std::move(start_run)) {
   if (!start_run_) start_run_ = [this](FetchRunKind kind) { return start_fetch_run(kind, env_); };
 }
@@ -115,13 +115,8 @@ void run_gameflow_watcher(GameFlowWatcher& watcher, base::Sleeper& sleeper) {
   }
 }
 
-void gameflow_watcher(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                      std::shared_ptr<const matcher::AugmentDatabase> db,
-                      std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
-                      bool auto_open_match_panel, UiProxy ui) {
-  GameFlowWatcher watcher(FetchRunEnv{std::move(lcu), std::move(fetcher), std::move(db), std::move(panel),
-                                      std::move(base_dir), nullptr},
-                          auto_open_match_panel, std::move(ui));
+void gameflow_watcher(FetchContext context, bool auto_open_match_panel, UiProxy ui) {
+  GameFlowWatcher watcher(std::move(context), auto_open_match_panel, std::move(ui));
   run_gameflow_watcher(watcher, base::system_sleeper());
 }
 

@@ -37,10 +37,7 @@ inline constexpr base::Millis kGameFlowPollInterval{400};
 
 // The thread body; never returns. `auto_open_match_panel` is the setting's
 // value when the watcher starts: later changes do not reach it.
-void gameflow_watcher(std::shared_ptr<lcu::LcuClient> lcu, std::shared_ptr<sgp::SgpFetcher> fetcher,
-                      std::shared_ptr<const matcher::AugmentDatabase> db,
-                      std::shared_ptr<web_panel::WebPanelHandle> panel, std::filesystem::path base_dir,
-                      bool auto_open_match_panel, UiProxy ui);
+void gameflow_watcher(FetchContext context, bool auto_open_match_panel, UiProxy ui);
 
 // The watcher's state and one round of it.
 class GameFlowWatcher {
@@ -49,7 +46,7 @@ class GameFlowWatcher {
   using RunStarter = std::function<bool(FetchRunKind)>;
 
   // `start_run` defaults to start_fetch_run over `env`.
-  GameFlowWatcher(FetchRunEnv env, bool auto_open_match_panel, UiProxy ui, RunStarter start_run = {});
+  GameFlowWatcher(FetchContext env, bool auto_open_match_panel, UiProxy ui, RunStarter start_run = {});
 
   // Reads the phase and acts on a change (or, in champion select, on a
   // change of the own team's champions).
@@ -66,7 +63,7 @@ class GameFlowWatcher {
   // Keeps the panel's client status with the last reading.
   void follow_client(bool answers);
 
-  FetchRunEnv env_;
+  FetchContext env_;
   bool auto_open_;
   UiProxy ui_;
   RunStarter start_run_;

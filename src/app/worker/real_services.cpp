@@ -103,16 +103,21 @@ class RealMatchFetcher final : public MatchFetcher {
   explicit RealMatchFetcher(std::shared_ptr<sgp::SgpFetcher> fetcher) : fetcher_(std::move(fetcher)) {}
   std::shared_ptr<sgp::SgpFetcher> shared_fetcher() const override { return fetcher_; }
   void start_match_report_fetch(const FetchContext& context, bool clear_history) override {
-    app::start_match_report_fetch(context.lcu, fetcher_, context.db, context.panel, context.base_dir, clear_history);
+    app::start_match_report_fetch(over_own_fetcher(context), clear_history);
   }
   void start_gameflow_watcher(const FetchContext& context, bool auto_open_panel, UiProxy ui) override {
-    base::spawn_detached("gameflow-watcher", [context, fetcher = fetcher_, auto_open_panel, ui] {
-      gameflow_watcher(context.lcu, fetcher, context.db, context.panel, context.base_dir, auto_open_panel, ui);
+    base::spawn_detached("gameflow-watcher", [context = over_own_fetcher(context), auto_open_panel, ui] {
+      gameflow_watcher(context, auto_open_panel, ui);
     });
   }
   void clear_history_cache() override { fetcher_->clear_history_cache(); }
 
  private:
+  FetchContext over_own_fetcher(FetchContext context) const {
+    context.fetcher = fetcher_;
+    return context;
+  }
+
   std::shared_ptr<sgp::SgpFetcher> fetcher_;
 };
 

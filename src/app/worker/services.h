@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/ui_event.h"
+#include "app/worker/fetch_runs.h"
 #include "base/clock.h"
 #include "base/result.h"
 #include "capture/capture.h"
@@ -153,20 +154,13 @@ class CommandSource {
   virtual std::optional<tray::TrayCommand> wait_for(std::chrono::milliseconds timeout) = 0;
 };
 
-// What a match-report fetch run and the game-flow watcher are handed.
-struct FetchContext {
-  std::shared_ptr<lcu::LcuClient> lcu;  // null: no client API, nothing is fetched
-  std::shared_ptr<const matcher::AugmentDatabase> db;
-  std::shared_ptr<web_panel::WebPanelHandle> panel;
-  std::filesystem::path base_dir;
-};
-
 // The shared match fetcher and the runs started over it.
 class MatchFetcher {
  public:
   virtual ~MatchFetcher() = default;
   // The fetcher the panel serves its searches with; null for a stand-in.
   virtual std::shared_ptr<sgp::SgpFetcher> shared_fetcher() const = 0;
+  // The runs go over this fetcher, whatever `context.fetcher` holds.
   virtual void start_match_report_fetch(const FetchContext& context, bool clear_history) = 0;
   virtual void start_gameflow_watcher(const FetchContext& context, bool auto_open_panel, UiProxy ui) = 0;
   virtual void clear_history_cache() = 0;

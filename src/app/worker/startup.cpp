@@ -49,7 +49,7 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   state.services = std::move(services);
   state.ui = state.services.ui;
 
-  // 1. Settings.
+  // Settings.
   state.base_dir = state.services.base_dir;
   state.config_path = state.base_dir / "config.json";
   auto config = config::Config::load(state.config_path);
@@ -59,7 +59,7 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   }
   state.config = std::move(config.value());
 
-  // 2. Database.
+  // Database.
   auto db = load_database(state.base_dir);
   if (!db.ok()) {
     fail_early(state, db.error());
@@ -67,7 +67,7 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   }
   state.db = std::make_shared<const matcher::AugmentDatabase>(std::move(db.value()));
 
-  // 3. OCR: its absence only turns card recognition off.
+  // OCR: its absence only turns card recognition off.
   std::string ocr_error;
   if (auto ocr = OnDemandOcr::probe(state.services.create_ocr); ocr.ok()) {
     state.ocr = std::move(ocr.value());
@@ -75,7 +75,7 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
     ocr_error = ocr.error();
   }
 
-  // 4. Live game.
+  // Live game.
   auto live = state.services.create_live_game();
   if (!live.ok()) {
     fail_early(state, live.error());
@@ -83,22 +83,22 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   }
   state.live = std::move(live.value());
 
-  // 5. Channels: commands, data-update results, update-check results, download results.
+  // Channels: commands, data-update results, update-check results, download results.
   CommandChannel commands = state.services.create_command_channel();
   state.commands = std::move(commands.source);
   state.data_update_results = ResultChannel<DataUpdateResult>::create();
   state.update_check_results = ResultChannel<UpdateCheckOutcome>::create();
   state.download_results = ResultChannel<DownloadOutcome>::create();
 
-  // 6. Client API (its error is dropped).
+  // Client API (its error is dropped).
   state.lcu = state.services.create_client_api(state.config.lol_client_path);
 
-  // 7. Screen size, at least 1 x 1.
+  // Screen size, at least 1 x 1.
   const auto screen = state.services.screen->primary_screen_size();
   state.screen_w = std::max(screen.width, 1);
   state.screen_h = std::max(screen.height, 1);
 
-  // 8. Fetcher and panel.
+  // Fetcher and panel.
   auto first_status = view::first_status(state.config, *state.db, state.screen_w, state.screen_h, state.ocr != nullptr);
   state.fetcher = state.services.create_match_fetcher();
   auto panel = state.services.start_panel(state.lcu ? state.lcu->shared_client() : nullptr,
@@ -112,24 +112,24 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   }
   state.panel = std::move(panel.value());
 
-  // 9, 10. HUD scale, then ready.
+  // The HUD scale, then ready.
   state.ui.send(UiEvent::set_hud_scale(state.config.hud_scale));
   (void)ready.send({});
   ready = {};
 
-  // 11. One panel update once the client has been looked for.
+  // One panel update once the client has been looked for.
   state.spawn("lockfile-status", [lcu = state.lcu, panel = state.panel] {
     const bool found = lcu && lcu->detected_lockfile_path().has_value();
     panel->update_status([found](web_panel::AppStatusDto& status) { view::client_status(status, found); });
   });
 
-  // 12.
+  // Without OCR only card recognition is off; one line says what still works.
   if (!state.ocr) state.log("[降级运行] " + ocr_error + "（战绩/查分/英雄数据/Tab悬浮窗均不受影响）");
 
-  // 13.
+  // The first release check, a few seconds after start-up.
   start_release_check(state, std::chrono::seconds(4));
 
-  // 14. Overlay.
+  // Overlay.
   auto overlay = state.services.spawn_overlay();
   if (!overlay.ok()) {
     fail(state, "[错误] 悬浮窗启动失败: " + overlay.error());
@@ -137,7 +137,7 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   }
   state.overlay.emplace(std::move(overlay.value()));
 
-  // 15. Tray; the worker keeps no sender of its own.
+  // Tray; the worker keeps no sender of its own.
   auto tray = state.services.spawn_tray(view::first_tray_view(state.config, *state.db), std::move(commands.sender));
   if (!tray.ok()) {
     log_fatal_line(state.base_dir, state.panel.get(), "[错误] 托盘启动失败: " + tray.error());
@@ -149,20 +149,20 @@ std::unique_ptr<WorkerState> startup(WorkerServices services, ReadySender ready)
   // Running without a visible icon (no session bus, no tray area) is not a failure: one line says so.
   if (auto notice = state.tray->notice()) state.log("[托盘] " + *notice);
 
-  // 16.
+  // The card rectangles in screen pixels, for both layouts.
   state.card_rects = screen_rects(state.config.card_regions, state.screen_w, state.screen_h);
   state.card_rects_4 = screen_rects(state.config.card_regions_4, state.screen_w, state.screen_h);
 
-  // 17, 18.
+  // The start-up line: screen, database and client.
   state.log("软件启动成功 | " + std::to_string(state.screen_w) + "x" + std::to_string(state.screen_h) +
             " | 词库=" + std::to_string(state.db->augments.size()) + " | 英雄=" +
             std::to_string(state.db->champions.size()) + " | 分段=" + state.db->band + " | " + client_text(state));
 
-  // 19, 20.
+  // The first match report, and the game-flow watcher when there is a client.
   state.fetcher->start_match_report_fetch(state.fetch_context(), false);
   if (state.lcu) state.fetcher->start_gameflow_watcher(state.fetch_context(), state.config.auto_open_match_panel, state.ui);
 
-  // 21.
+  // Ready: the loop starts idle.
   state.phase = WorkerPhase::Idle;
   return owned;
 }

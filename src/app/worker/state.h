@@ -1,7 +1,8 @@
 #pragma once
 // The backend worker's phase and working state: what lives across its cycles.
-// Only the worker thread touches it; other threads reach the worker through
-// the command channel and the three result channels.
+// Only the worker thread touches it (checked in debug builds by `thread`);
+// other threads reach the worker through the command channel and the three
+// result channels.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/worker/ocr_on_demand.h"
 #include "app/worker/services.h"
 #include "base/channel.h"
+#include "base/synchronized.h"
 #include "config/config.h"
 
 namespace app {
@@ -44,6 +46,9 @@ struct ResultChannel {
 };
 
 struct WorkerState {
+  // The worker thread: the first to reach the state through the calls below.
+  base::ThreadChecker thread;
+
   WorkerServices services;
 
   // Set once at start-up.
