@@ -177,7 +177,7 @@ class WindowsOcr final : public OcrEngine {
   const std::string& lang() const override { return lang_; }
 
   base::Result<std::string> recognize(const capture::CapturedImage& image) override {
-    // 1. A data writer over a buffer of its own.
+    // A data writer over a buffer of its own.
     Ref<IInspectable> instance;
     HRESULT result = runtime_.activate ? runtime_.activate(kDataWriterClass, instance.put()) : E_NOTIMPL;
     if (SUCCEEDED(result) && !instance) result = E_POINTER;
@@ -186,17 +186,17 @@ class WindowsOcr final : public OcrEngine {
     if (SUCCEEDED(result) && !writer) result = E_NOINTERFACE;
     if (FAILED(result)) return base::err("DataWriter::new 失败: " + hresult_text(result));
 
-    // 2. The pixels, unchanged (the writer only reads them).
+    // The pixels, unchanged (the writer only reads them).
     result = writer->WriteBytes(static_cast<UINT32>(image.data.size()), const_cast<BYTE*>(image.data.data()));
     if (FAILED(result)) return base::err("WriteBytes 失败: " + hresult_text(result));
 
-    // 3.
+    // The written bytes as a buffer.
     Ref<IBuffer> buffer;
     result = writer->DetachBuffer(buffer.put());
     if (SUCCEEDED(result) && !buffer) result = E_POINTER;
     if (FAILED(result)) return base::err("DetachBuffer 失败: " + hresult_text(result));
 
-    // 4. A bitmap copied from the buffer, 4 bytes a pixel in blue, green, red
+    // A bitmap copied from the buffer, 4 bytes a pixel in blue, green, red
     // order. The screen copy's fourth byte is 0, not an alpha: the bitmap
     // ignores it (a premultiplied one would be wholly transparent).
     Ref<ISoftwareBitmapStatics> bitmaps;
@@ -209,13 +209,13 @@ class WindowsOcr final : public OcrEngine {
     if (SUCCEEDED(result) && !bitmap) result = E_POINTER;
     if (FAILED(result)) return base::err("CreateCopyWithAlphaFromBuffer 失败: " + hresult_text(result));
 
-    // 5.
+    // Start the recognition.
     Ref<IOcrResultOperation> operation;
     result = engine_->RecognizeAsync(bitmap.get(), operation.put());
     if (SUCCEEDED(result) && !operation) result = E_POINTER;
     if (FAILED(result)) return base::err("RecognizeAsync 启动失败: " + hresult_text(result));
 
-    // 6. Blocks until the recogniser is done, however long it takes.
+    // Blocks until the recogniser is done, however long it takes.
     auto* signal = new CompletionSignal();
     if (!signal->usable()) {
       const DWORD error = GetLastError();
@@ -234,7 +234,7 @@ class WindowsOcr final : public OcrEngine {
     result = operation->GetResults(recognised.put());
     if (FAILED(result)) return base::err("RecognizeAsync 等待失败: " + hresult_text(result));
 
-    // 7.
+    // The recognised text.
     if (!recognised) return base::err("读取 OCR 文本失败: " + hresult_text(E_POINTER));
     String text;
     result = recognised->get_Text(text.put());

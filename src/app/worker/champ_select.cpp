@@ -131,13 +131,13 @@ void show_ranking(WorkerState& state, const lcu::ChampSelectResult& session) {
 RoundEnd champ_select_round(WorkerState& state) {
   ChampSelectState& champ = state.champ_select;
 
-  // 1. The game has started.
+  // The game has started.
   if (auto game = state.live->poll_active_game()) return enter_game(state, std::move(*game));
 
-  // 2. Nothing left to do here.
+  // Nothing left to do here.
   if (!state.config.show_champ_select_bench && !state.config.auto_bench_swap) return back_to_idle(state);
 
-  // 3. The session is gone (or unreadable, or the own champion not chosen yet).
+  // The session is gone (or unreadable, or the own champion not chosen yet).
   std::optional<lcu::ChampSelectResult> session;
   if (state.lcu) session = state.lcu->poll_champ_select();
   if (!session) {
@@ -145,26 +145,26 @@ RoundEnd champ_select_round(WorkerState& state) {
     return back_to_idle(state);
   }
 
-  // 4.
+  // The champions the player may pick, once per champion select.
   if (champ.pickable_ids.empty()) champ.pickable_ids = state.lcu->get_pickable_champion_ids();
 
-  // 5. The bench changed (the same ids in another order count as a change).
+  // The bench changed (the same ids in another order count as a change).
   if (session->bench_ids != champ.last_bench_ids) {
     champ.last_bench_ids = session->bench_ids;
     publish_bench(state, session->bench_ids);
   }
 
-  // 6.
+  // The automatic swap of a wished-for bench champion.
   if (state.config.auto_bench_swap && !state.config.bench_wishlist_ids.empty()) try_swap(state, *session);
 
-  // 7.
+  // The ranking over the client, or nothing.
   if (state.config.show_champ_select_bench) {
     show_ranking(state, *session);
   } else {
     state.overlay->hide();
   }
 
-  // 8.
+  // Still in champion select.
   return RoundEnd::Wait;
 }
 

@@ -27,7 +27,7 @@ constexpr milliseconds kQuickSettle{90};
 constexpr milliseconds kSettle{160};
 constexpr size_t kMostPicks = 4;
 
-// 1. The latest press, when it is newer than the choice and the pending pick.
+// The latest press, when it is newer than the choice and the pending pick.
 void note_click(WorkerState& state) {
   AugmentChoiceState& choice = state.choice;
   if (!state.services.last_left_click || !choice.shown_at) return;
@@ -56,7 +56,7 @@ void note_click(WorkerState& state) {
   if (winner) choice.pending_pick = PendingPick{choice.shown_matches[*winner]->name, click->time};
 }
 
-// 2. The cards whose title area no longer looks like the one behind the badge.
+// The cards whose title area no longer looks like the one behind the badge.
 std::vector<size_t> changed_cards(const WorkerState& state) {
   const AugmentChoiceState& choice = state.choice;
   std::vector<size_t> changed;
@@ -70,7 +70,7 @@ std::vector<size_t> changed_cards(const WorkerState& state) {
   return changed;
 }
 
-// 5. The changed cards read again.
+// The changed cards read again.
 void reread(WorkerState& state, const std::vector<size_t>& changed) {
   if (!state.ocr) return;
   AugmentChoiceState& choice = state.choice;
@@ -135,7 +135,7 @@ void record_pick(WorkerState& state, const std::string& name) {
   state.log("[已选沃林] 自动记录: " + name + " → Tab 联动出装已更新");
 }
 
-// 7.
+// The choice has left the screen: record the pick, hide the badges, refresh the guide.
 void close_choice(WorkerState& state) {
   AugmentChoiceState& choice = state.choice;
   const auto pick = std::exchange(choice.pending_pick, std::nullopt);
@@ -167,25 +167,25 @@ RoundEnd augment_choice_round(WorkerState& state) {
   AugmentChoiceState& choice = state.choice;
   const size_t n = choice.shown_rects.size();
 
-  // 1.
+  // A click on a card since the last round.
   note_click(state);
 
-  // 2 and 3.
+  // The cards whose picture changed; after one miss, every card.
   std::vector<size_t> changed = changed_cards(state);
   if (changed.empty()) {
     if (!choice.missed_once) return RoundEnd::Wait;
     for (size_t i = 0; i < n; ++i) changed.push_back(i);
   }
 
-  // 4.
+  // Let the cards settle, briefly after a click that changes several.
   const bool recently_clicked =
       choice.pending_pick && state.services.clock->now() - choice.pending_pick->clicked_at <= kRecentClick;
   state.services.sleeper->sleep_for(recently_clicked && changed.size() >= 2 ? kQuickSettle : kSettle);
 
-  // 5.
+  // Read the changed cards again.
   reread(state, changed);
 
-  // 6.
+  // Enough matches: the choice stays, redrawn when its names changed; one miss is forgiven.
   const uint64_t least = cards::least_cards(state.config);
   const size_t matched = cards::count_matches(choice.current_matches);
   if (matched >= least) {
@@ -202,7 +202,7 @@ RoundEnd augment_choice_round(WorkerState& state) {
     return RoundEnd::Wait;
   }
 
-  // 7.
+  // Otherwise the choice has closed.
   close_choice(state);
   return RoundEnd::PhaseChanged;
 }

@@ -176,20 +176,20 @@ milliseconds cycle_wait(const WorkerState& state) {
 }
 
 CycleEnd run_cycle(WorkerState& state) {
-  // 1.
+  // A refresh the panel asked for.
   if (state.panel->take_refresh_request()) state.fetcher->start_match_report_fetch(state.fetch_context(), true);
 
-  // 2. The command that ended the last wait first, then what is queued now.
+  // Commands: the one that ended the last wait first, then what is queued now.
   if (auto first = std::exchange(state.pending_command, std::nullopt)) handle_command(state, *first);
   while (auto next = state.commands->try_take()) handle_command(state, *next);
 
-  // 3.
+  // A quit asked for by a command.
   if (state.quit_requested) {
     quit(state);
     return CycleEnd::Quit;
   }
 
-  // 4 to 7.
+  // The results of the data update, the update check and the installer download.
   drain(state.data_update_results.receiver, [&](DataUpdateResult result) { handle_data_update(state, std::move(result)); });
   drain(state.update_check_results.receiver, [&](UpdateCheckOutcome outcome) { handle_update_check(state, std::move(outcome)); });
   bool installer_started = false;
@@ -201,13 +201,13 @@ CycleEnd run_cycle(WorkerState& state) {
     return CycleEnd::Quit;
   }
 
-  // 8.
+  // While the calibration frames are shown, the phase's work waits.
   if (state.calibrating) {
     wait(state);
     return CycleEnd::Continue;
   }
 
-  // 9.
+  // The work of the current phase, and what a change of phase brings.
   const WorkerPhase before = state.phase;
   const RoundEnd end = phase_work(state);
   follow_phase(state, before);

@@ -20,7 +20,7 @@ void show_status(WorkerState& state, const std::string& text, const std::string&
 }  // namespace
 
 RoundEnd idle_round(WorkerState& state) {
-  // 1. Test mode.
+  // Test mode.
   if (state.config.test_mode_champion) {
     state.current_champion = *state.config.test_mode_champion;
     state.picked_augments.clear();
@@ -29,7 +29,7 @@ RoundEnd idle_round(WorkerState& state) {
     return RoundEnd::PhaseChanged;
   }
 
-  // 2. A running game.
+  // A running game.
   if (auto game = state.live->poll_active_game()) {
     state.current_champion = game->own_champion;
     state.enemy_champions = game->enemy_champions;
@@ -50,7 +50,7 @@ RoundEnd idle_round(WorkerState& state) {
     return RoundEnd::PhaseChanged;
   }
 
-  // 3. Champion select, when one of its features is on.
+  // Champion select, when one of its features is on.
   if (state.lcu && (state.config.auto_bench_swap || state.config.show_champ_select_bench)) {
     if (state.lcu->poll_champ_select()) {
       ChampSelectState& champ = state.champ_select;
@@ -67,7 +67,7 @@ RoundEnd idle_round(WorkerState& state) {
     }
   }
 
-  // 4.
+  // Nothing to follow yet.
   return RoundEnd::Wait;
 }
 

@@ -186,22 +186,22 @@ std::optional<matcher::HeroBuildInfo> badge_guide(const WorkerState& state) {
 }  // namespace cards
 
 RoundEnd in_game_round(WorkerState& state) {
-  // 1.
+  // Count the round.
   ++state.ingame_cycles;
 
-  // 2.
+  // Every so many rounds, and right after a choice closed, ask whether the game still runs.
   const bool choice_just_closed = std::exchange(state.choice.just_closed, false);
   if (!state.config.test_mode_champion && (state.ingame_cycles % kGameCheckEvery == 0 || choice_just_closed)) {
     if (!game_still_running(state)) return RoundEnd::PhaseChanged;
   }
 
-  // 3.
+  // Cards are read only while the game is in front (or in test mode).
   const bool recognising = state.ocr && state.ocr->usable() &&
                            (state.config.test_mode_champion.has_value() ||
                             state.services.game_window->is_game_foreground());
   if (!recognising) return RoundEnd::Wait;
 
-  // 4. The four-card layout first; a later layout wins only with more matches.
+  // The four-card layout first; a later layout wins only with more matches.
   std::optional<LayoutAttempt> best;
   for (const auto* rects : {&state.card_rects_4, &state.card_rects}) {
     auto attempt = try_layout(state, *rects);
@@ -211,7 +211,7 @@ RoundEnd in_game_round(WorkerState& state) {
     if (rects->size() == 4 && matched >= 3) break;
   }
 
-  // 5.
+  // A layout with enough cards: show its badges.
   if (!best) return RoundEnd::Wait;
   accept(state, std::move(*best));
   return RoundEnd::PhaseChanged;
