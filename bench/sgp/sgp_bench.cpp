@@ -117,10 +117,7 @@ void BM_TenPlayerReport(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     rig.fetcher->clear_history_cache();
-    {
-      std::lock_guard lock(rig.fetcher->rank_cache.mutex);
-      rig.fetcher->rank_cache.value.clear();
-    }
+    rig.fetcher->clear_rank_cache();
     state.ResumeTiming();
     const auto start = Clock::now();
     Clock::time_point preliminary_at{};

@@ -11,7 +11,7 @@
 namespace {
 
 void BM_StatusBody(benchmark::State& state) {
-  web_panel::Locked<web_panel::AppStatusDto> cell(web_panel::bench::sample_status());
+  base::Synchronized<web_panel::AppStatusDto> cell(web_panel::bench::sample_status());
   for (auto _ : state) benchmark::DoNotOptimize(web_panel::status_body(cell));
 }
 BENCHMARK(BM_StatusBody);

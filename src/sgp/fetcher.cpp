@@ -109,7 +109,7 @@ void SgpFetcher::store_history_entry(const std::string& puuid, HistoryCacheEntry
 }
 
 std::optional<RankSnapshot> SgpFetcher::cached_rank(const std::string& puuid) const {
-  return rank_cache.with_lock([&](const auto& cache) -> std::optional<RankSnapshot> {
+  return rank_cache_.with_lock([&](const auto& cache) -> std::optional<RankSnapshot> {
     auto it = cache.find(puuid);
     if (it == cache.end()) return std::nullopt;
     return it->second;
@@ -117,7 +117,7 @@ std::optional<RankSnapshot> SgpFetcher::cached_rank(const std::string& puuid) co
 }
 
 void SgpFetcher::clear_rank_cache() {
-  rank_cache.with_lock([](auto& cache) { cache.clear(); });
+  rank_cache_.with_lock([](auto& cache) { cache.clear(); });
 }
 
 bool SgpFetcher::try_take_fetch_flag() {
@@ -143,7 +143,7 @@ RankSnapshot SgpFetcher::fetch_player_rank(const lcu::LcuClient& lcu, const std:
   if (auto answer = lcu.get_json_value(endpoints::ranked_stats(puuid))) {
     snapshot = rank_snapshot_from_ranked_stats(*answer);
   }
-  rank_cache.with_lock([&](auto& cache) {
+  rank_cache_.with_lock([&](auto& cache) {
     if (cache.size() > kRankCacheLimit) cache.clear();
     cache[puuid] = snapshot;
   });

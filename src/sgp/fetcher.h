@@ -116,7 +116,7 @@ class SgpFetcher {
   // Runs `fn` on the rank cache (puuid -> snapshot) under its lock.
   template <class Fn>
   decltype(auto) with_rank_cache(Fn&& fn) {
-    return rank_cache.with_lock(std::forward<Fn>(fn));
+    return rank_cache_.with_lock(std::forward<Fn>(fn));
   }
 
   // Runs `fn` on the stored rating profiles under their lock (a save made
@@ -211,34 +211,13 @@ class SgpFetcher {
   // A gateway answer that is no answer: keeps the first certificate refusal.
   void note_gateway_response(const std::string& url, const platform::HttpResponse& response) const;
 
+  base::Synchronized<std::unordered_map<std::string, RankSnapshot>> rank_cache_;
   base::Synchronized<std::unordered_map<std::string, HistoryCacheEntry>> history_cache_;
   base::Synchronized<MmrProfiles> mmr_profiles_;
   base::Synchronized<std::optional<std::map<int32_t, AugmentInfo>>> augment_table_;
   base::Synchronized<std::optional<std::map<int32_t, ItemInfo>>> item_table_;
   base::Synchronized<std::optional<std::map<int32_t, SpellInfo>>> spell_table_;
   std::atomic<bool> fetch_in_flight_{false};
-
- public:
-  // A value with its mutex in reach: only the rank cache, which the sgp
-  // benchmark still empties by hand; everything else goes through
-  // with_rank_cache and clear_rank_cache, and once the benchmark does too
-  // the cache becomes a private base::Synchronized like the others.
-  template <class T>
-  struct Guarded {
-    template <class Fn>
-    decltype(auto) with_lock(Fn&& fn) {
-      std::lock_guard lock(mutex);
-      return std::invoke(std::forward<Fn>(fn), value);
-    }
-    template <class Fn>
-    decltype(auto) with_lock(Fn&& fn) const {
-      std::lock_guard lock(mutex);
-      return std::invoke(std::forward<Fn>(fn), std::as_const(value));
-    }
-    mutable std::mutex mutex;
-    T value{};
-  };
-  Guarded<std::unordered_map<std::string, RankSnapshot>> rank_cache;
 };
 
 }  // namespace sgp

@@ -289,7 +289,7 @@ class Loop {
       make_room();
       Conn conn;
       conn.socket = std::move(**accepted);
-      conn.db = handlers_->base.cells.db->current();
+      conn.db = handlers_->base.cells.db->copy();
       conn.deadline = Clock::now() + head_limit_;
       watch(reading_, std::move(conn));
     }

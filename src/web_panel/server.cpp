@@ -193,36 +193,29 @@ base::Result<std::shared_ptr<WebPanelHandle>> WebPanelHandle::start(PanelService
 }
 
 sgp::MatchPanelSnapshot WebPanelHandle::get_snapshot() const {
-  std::lock_guard lock(cells_.snapshot->mutex);
-  return cells_.snapshot->value;
+  return cells_.snapshot->copy();
 }
 
 void WebPanelHandle::clear_snapshot() { update_snapshot(sgp::MatchPanelSnapshot{}); }
 
 void WebPanelHandle::update_snapshot(sgp::MatchPanelSnapshot snapshot) {
-  std::lock_guard lock(cells_.snapshot->mutex);
-  cells_.snapshot->value = std::move(snapshot);
+  cells_.snapshot->set(std::move(snapshot));
 }
 
 void WebPanelHandle::update_hero_guide(std::optional<matcher::HeroBuildInfo> guide) {
-  std::lock_guard lock(cells_.hero_guide->mutex);
-  cells_.hero_guide->value = std::move(guide);
+  cells_.hero_guide->set(std::move(guide));
 }
 
 void WebPanelHandle::push_log(const std::string& line) {
-  std::lock_guard lock(cells_.status->mutex);
-  append_recent_log(cells_.status->value, line);
+  cells_.status->with_lock([&](AppStatusDto& status) { append_recent_log(status, line); });
 }
 
 bool WebPanelHandle::take_refresh_request() {
-  std::lock_guard lock(cells_.refresh_requested->mutex);
-  return std::exchange(cells_.refresh_requested->value, false);
+  return cells_.refresh_requested->with_lock([](bool& requested) { return std::exchange(requested, false); });
 }
 
 void WebPanelHandle::update_db(std::shared_ptr<const matcher::AugmentDatabase> db) {
-  std::unique_lock lock(cells_.db->mutex);
-  std::swap(cells_.db->db, db);
-  lock.unlock();
+  cells_.db->with_lock([&](std::shared_ptr<const matcher::AugmentDatabase>& held) { std::swap(held, db); });
   // `db` now holds the old database; if this was its last user it is freed here, outside the lock.
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/fields.h"
+#include "base/synchronized.h"
 #include "matcher/hero_guide.h"
 #include "sgp/records.h"
 
@@ -119,54 +120,24 @@ void append_recent_log(AppStatusDto& status, std::string line);
 void write_json(base::JsonWriter& out, const BenchHeroDto& hero);
 void write_json(base::JsonWriter& out, const AppStatusDto& status);
 
-// A panel cell: a value behind its own mutex, reached through with_lock.
-// WebPanelHandle's setters (server.cpp) still take `mutex` and write `value`
-// by hand; once they go through with_lock too, the cell becomes a
-// base::Synchronized<T> and its members private.
-template <class T>
-struct Locked {
-  Locked() = default;
-  explicit Locked(T initial) : value(std::move(initial)) {}
-
-  template <class Fn>
-  decltype(auto) with_lock(Fn&& fn) {
-    std::lock_guard lock(mutex);
-    return std::invoke(std::forward<Fn>(fn), value);
-  }
-  template <class Fn>
-  decltype(auto) with_lock(Fn&& fn) const {
-    std::lock_guard lock(mutex);
-    return std::invoke(std::forward<Fn>(fn), std::as_const(value));
-  }
-
-  mutable std::mutex mutex;
-  T value{};
-};
-
 // The database cell: readers copy the reference out and let go at once.
-struct DbCell {
-  explicit DbCell(std::shared_ptr<const matcher::AugmentDatabase> initial) : db(std::move(initial)) {}
-  mutable std::shared_mutex mutex;
-  std::shared_ptr<const matcher::AugmentDatabase> db;
-
-  std::shared_ptr<const matcher::AugmentDatabase> current() const;
-};
+using DbCell = base::Synchronized<std::shared_ptr<const matcher::AugmentDatabase>, std::shared_mutex>;
 
 // The five shared cells; copies share the same cells.
 struct PanelCells {
-  std::shared_ptr<Locked<sgp::MatchPanelSnapshot>> snapshot;
-  std::shared_ptr<Locked<AppStatusDto>> status;
-  std::shared_ptr<Locked<std::optional<matcher::HeroBuildInfo>>> hero_guide;
+  std::shared_ptr<base::Synchronized<sgp::MatchPanelSnapshot>> snapshot;
+  std::shared_ptr<base::Synchronized<AppStatusDto>> status;
+  std::shared_ptr<base::Synchronized<std::optional<matcher::HeroBuildInfo>>> hero_guide;
   std::shared_ptr<DbCell> db;
-  std::shared_ptr<Locked<bool>> refresh_requested;
+  std::shared_ptr<base::Synchronized<bool>> refresh_requested;
 
   static PanelCells create(AppStatusDto initial_status, std::shared_ptr<const matcher::AugmentDatabase> db);
 };
 
 // Bodies of "/api/status", "/api/match" and "/api/hud"; each holds its cell's
 // lock only while the text is produced.
-std::string status_body(const Locked<AppStatusDto>& status);
-std::string match_body(const Locked<sgp::MatchPanelSnapshot>& snapshot);
-std::string hud_body(const Locked<std::optional<matcher::HeroBuildInfo>>& hero_guide);
+std::string status_body(const base::Synchronized<AppStatusDto>& status);
+std::string match_body(const base::Synchronized<sgp::MatchPanelSnapshot>& snapshot);
+std::string hud_body(const base::Synchronized<std::optional<matcher::HeroBuildInfo>>& hero_guide);
 
 }  // namespace web_panel

@@ -233,7 +233,7 @@ TEST(WorkerResults, EachDataUpdateResultClearsUpdatingAndIsTold) {
                                   {"数据更新完成", "已热重载 v" + patch + " [high] 数据（" + heroes + "位英雄）"},
                               }));
   EXPECT_NE(h.state->db, old_db);
-  EXPECT_EQ(h.panel->cells().db->current(), h.state->db);
+  EXPECT_EQ(h.panel->cells().db->copy(), h.state->db);
   EXPECT_FALSE(h.tray->view.updating);
   EXPECT_EQ(h.tray->view.band, "high");
   EXPECT_EQ(h.tray->view.patch, patch);

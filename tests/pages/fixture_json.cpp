@@ -61,7 +61,7 @@ void check_keys(const nlohmann::json& given, const nlohmann::json& written, cons
 namespace page_fixtures {
 
 std::string status_text(const web_panel::AppStatusDto& status) {
-  web_panel::Locked<web_panel::AppStatusDto> cell(status);
+  base::Synchronized<web_panel::AppStatusDto> cell(status);
   return web_panel::status_body(cell);
 }
 

@@ -58,7 +58,7 @@ TEST(StatusJson, HudScaleKeepsItsShortestForm) {
     std::string text;
   };
   for (const Case& c : std::vector<Case>{{1.0f, "1.0"}, {0.85f, "0.85"}, {1.15f, "1.15"}, {0.7f, "0.7"}}) {
-    Locked<AppStatusDto> cell;
+    base::Synchronized<AppStatusDto> cell;
     cell.with_lock([&](AppStatusDto& status) { status.hud_scale = c.scale; });
     EXPECT_NE(status_body(cell).find("\"hud_scale\":" + c.text + ","), std::string::npos) << c.text;
   }
@@ -83,13 +83,13 @@ TEST(PanelHandle, CellsBehaveWithoutAServer) {
   auto first = std::make_shared<matcher::AugmentDatabase>();
   first->patch = "15.1";
   handle.update_db(first);
-  auto held = cells.db->current();
+  auto held = cells.db->copy();
   auto second = std::make_shared<matcher::AugmentDatabase>();
   second->patch = "15.2";
   handle.update_db(second);
   first.reset();
   EXPECT_EQ(held->patch, "15.1");
-  EXPECT_EQ(cells.db->current()->patch, "15.2");
+  EXPECT_EQ(cells.db->copy()->patch, "15.2");
 }
 
 }  // namespace
