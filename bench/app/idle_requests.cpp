@@ -1,7 +1,8 @@
 // What one idle request costs the thread that sends it, at the program's own
 // pace: the game-flow phase read every 0.4 s and the Live Client polled every
-// 1.5 s (a game's port answering 404 in the lobby), each on its own thread,
-// against the fake client and game. Prints the CPU time per request of each
+// 1.5 s, each on its own thread, against the fake client and a fake game
+// answering 404 (as the program tests' lobby has it), then the Live Client
+// polled where nothing listens (a real lobby: no game process). Prints the CPU time per request of each
 // and the connections each opened, as the fakes saw them. A request on a kept
 // connection costs a few hundred microseconds at most, kernel included; a new
 // TLS handshake several milliseconds. The fakes (cpp-httplib) close a
@@ -10,7 +11,10 @@
 //
 // usage: app_idle_requests [seconds]
 
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -64,6 +68,19 @@ std::string load_average() {
   return one + " " + five + " " + fifteen;
 }
 
+// A loopback port nothing listens on (bound, then let go).
+int closed_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
 // The requests the server saw, and over how many connections.
 void print(const char* label, const Paced& p, const fakes::HttpsServer& server, std::chrono::milliseconds every) {
   const auto seen = server.requests();
@@ -104,5 +121,12 @@ int main(int argc, char** argv) {
   std::printf("over %lld s, load %s\n", static_cast<long long>(length.count()), load_average().c_str());
   print("game-flow phase every 0.4 s", phase, client.server(), 400ms);
   print("Live Client every 1.5 s", poll, game.server(), 1500ms);
+
+  live_options.base_url = "https://127.0.0.1:" + std::to_string(closed_port());
+  auto absent = *live_client::LiveClient::create(live_options);
+  const Paced refused = run_paced(1500ms, std::min(length, std::chrono::seconds(15)), [&] { absent.poll_active_game(); });
+  const double per = refused.requests ? refused.cpu_ms / refused.requests : 0;
+  std::printf("%-28s %4d polls, nothing listening  %7.3f ms CPU each  = %.3f %% of one core\n",
+              "Live Client, no game", refused.requests, per, 100.0 * per / 1500.0);
   return 0;
 }
