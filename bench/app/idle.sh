@@ -8,6 +8,10 @@
 #   window shown: <= 250 MB
 #   in game, no choice, window hidden: <= 200 MB, <= 0.5 % of one core
 #   reopen to drawn page: < 500 ms
+# First, what one idle request costs at the program's pace and how many
+# connections it took (app_idle_requests): the fake client and game close a
+# connection after 5 requests or 1 s idle, so the lobby's CPU figure counts
+# the TLS handshakes they force besides the program's own requests.
 #
 # usage: bench/app/idle.sh [build-dir] [seconds]
 # The program binds the fixed panel port (17320) and the game's port (2999):
@@ -27,8 +31,9 @@ fi
 configure=()
 [ -f "$build/CMakeCache.txt" ] || configure=(-DCMAKE_BUILD_TYPE=Release)
 if ! { cmake -S "$root" -B "$build" "${configure[@]}" &&
-       cmake --build "$build" -j4 --target vorlink app_idle_bench; } >/tmp/app_idle_bench_build.log 2>&1; then
+       cmake --build "$build" -j4 --target vorlink app_idle_bench app_idle_requests; } >/tmp/app_idle_bench_build.log 2>&1; then
   echo "build failed; see /tmp/app_idle_bench_build.log" >&2
   exit 1
 fi
+"$build/bench/app/app_idle_requests" "$((seconds < 20 ? seconds : 20))"
 exec "$build/bench/app/app_idle_bench" "$seconds"

@@ -91,18 +91,26 @@ std::optional<long long> cpu_ticks(pid_t pid) {
 
 struct Memory {
   double pss_mb = 0;
-  // Pages no other process maps: unlike PSS, not lowered by other programs
-  // (other copies of this one among them) that map the same libraries.
+  // Pages no other process maps. Like PSS, it moves with the other processes
+  // that map the same libraries: once the web processes end, the library
+  // pages the program shared with them count wholly to it, so its PSS and USS
+  // rise while nothing new is resident. RSS and the anonymous pages show that.
   double uss_mb = 0;
+  double rss_mb = 0;
+  double anonymous_mb = 0;
 };
+
+double kilobytes_in_mb(const std::string& line) { return std::atof(line.c_str() + line.find(':') + 1) / 1024.0; }
 
 Memory memory_of(pid_t pid) {
   Memory memory;
   std::istringstream lines(program::read_text("/proc/" + std::to_string(pid) + "/smaps_rollup"));
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Pss:", 0) == 0) memory.pss_mb = std::atof(line.c_str() + 4) / 1024.0;
+    if (line.rfind("Pss:", 0) == 0) memory.pss_mb = kilobytes_in_mb(line);
+    if (line.rfind("Rss:", 0) == 0) memory.rss_mb = kilobytes_in_mb(line);
+    if (line.rfind("Anonymous:", 0) == 0) memory.anonymous_mb = kilobytes_in_mb(line);
     if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
-      memory.uss_mb += std::atof(line.c_str() + line.find(':') + 1) / 1024.0;
+      memory.uss_mb += kilobytes_in_mb(line);
     }
   }
   return memory;
@@ -118,7 +126,7 @@ struct Cost {
   double pss_mb = 0;
   double uss_mb = 0;
   double cpu_percent = 0;
-  std::string breakdown;  // "vorlink 61.2 MB 0.050 %, ..."
+  std::string breakdown;  // "vorlink 61.2 MB (USS 40.1, RSS 98.0, anonymous 20.3) 0.050 %, ..."
   std::string threads;    // the program's own threads that used the CPU: "hotkeys 0.367 %, ..."
 };
 
@@ -171,8 +179,9 @@ Cost measure(pid_t program, int seconds) {
     cost.pss_mb += memory.pss_mb;
     cost.uss_mb += memory.uss_mb;
     cost.cpu_percent += cpu;
-    std::snprintf(part, sizeof part, "%s%s %.1f MB (USS %.1f) %.3f %%", cost.breakdown.empty() ? "" : ", ",
-                  name_of(pid).c_str(), memory.pss_mb, memory.uss_mb, cpu);
+    std::snprintf(part, sizeof part, "%s%s %.1f MB (USS %.1f, RSS %.1f, anonymous %.1f) %.3f %%",
+                  cost.breakdown.empty() ? "" : ", ", name_of(pid).c_str(), memory.pss_mb, memory.uss_mb,
+                  memory.rss_mb, memory.anonymous_mb, cpu);
     cost.breakdown += part;
   }
   return cost;
