@@ -67,6 +67,9 @@ HttpsServer::HttpsServer(const Identity& identity, int port) {
   EVP_PKEY_free(key);
   if (!server_->is_valid()) throw std::runtime_error("fake server: TLS setup failed");
   server_->set_keep_alive_timeout(1);
+  // Real peers keep a connection for as many requests as come on it; the
+  // library's own limit of five would make every fifth request a new handshake.
+  server_->set_keep_alive_max_count(1'000'000);
   server_->set_tcp_nodelay(true);
   server_->set_read_timeout(std::chrono::seconds(5));
   server_->set_pre_routing_handler(
