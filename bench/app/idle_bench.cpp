@@ -28,6 +28,7 @@
 
 #include "app/program_harness.h"
 #include "app/window_facts.h"
+#include "support/x11_windows_linux.h"
 // Xlib's macros must come after the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -199,7 +200,9 @@ class Desk {
   }
   bool ok() const { return display_ != nullptr; }
 
-  Window find(const std::string& title) { return search(DefaultRootWindow(display_), title); }
+  Window find(const std::string& title) {
+    return test_support::find_window_titled(display_, DefaultRootWindow(display_), title);
+  }
 
   bool viewable(Window w) {
     XWindowAttributes attributes;
@@ -233,29 +236,6 @@ class Desk {
   }
 
  private:
-  Window search(Window w, const std::string& title) {
-    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, net_name, 0, 256, False, utf8, &type, &format, &count, &after, &data) ==
-            Success && data) {
-      const bool match = std::string(reinterpret_cast<char*>(data), count) == title;
-      XFree(data);
-      if (match) return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (XQueryTree(display_, w, &root, &parent, &children, &n)) {
-      for (unsigned int i = 0; i < n && !found; ++i) found = search(children[i], title);
-      if (children) XFree(children);
-    }
-    return found;
-  }
-
   Display* display_;
 };
 

@@ -27,6 +27,7 @@
 
 #include "app/window_facts.h"
 #include "report_captured_game.h"
+#include "support/x11_windows_linux.h"
 
 namespace {
 
@@ -34,47 +35,10 @@ using namespace std::chrono_literals;
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-// The top-level window titled `title` (_NET_WM_NAME), or 0.
-Window find_window(Display* display, Window w, const std::string& title) {
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, w, name, 0, 256, False, utf8, &type, &format, &count, &after, &data) == 0 && data) {
-    const bool match = std::string(reinterpret_cast<char*>(data), count) == title;
-    XFree(data);
-    if (match) return w;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned int n = 0;
-  Window found = 0;
-  if (XQueryTree(display, w, &root, &parent, &children, &n)) {
-    for (unsigned int i = 0; i < n && !found; ++i) found = find_window(display, children[i], title);
-    if (children) XFree(children);
-  }
-  return found;
-}
-
-// Every second pixel of a mapped window, across and down; empty when it cannot be read.
-std::vector<unsigned long> pixels(Display* display, Window w) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable) return {};
-  XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return {};
-  std::vector<unsigned long> out;
-  for (int y = 0; y < image->height; y += 2)
-    for (int x = 0; x < image->width; x += 2) out.push_back(XGetPixel(image, x, y));
-  XDestroyImage(image);
-  return out;
-}
-
 // Distinct colours among them: a web view that drew nothing shows its one
 // background colour.
 size_t distinct_colours(Display* display, Window w) {
-  const auto all = pixels(display, w);
+  const auto all = test_support::window_pixels(display, w);
   return std::set<unsigned long>(all.begin(), all.end()).size();
 }
 
@@ -122,8 +86,8 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError
   Window main_window = 0, hud = 0;
   ASSERT_TRUE(program::wait_until(
       [&] {
-        main_window = find_window(display, DefaultRootWindow(display), app::kMainWindowTitle);
-        hud = find_window(display, DefaultRootWindow(display), app::kHudWindowTitle);
+        main_window = test_support::find_window_titled(display, DefaultRootWindow(display), app::kMainWindowTitle);
+        hud = test_support::find_window_titled(display, DefaultRootWindow(display), app::kHudWindowTitle);
         return main_window && hud;
       },
       20s));
@@ -152,9 +116,9 @@ TEST(PagesInWebView, TheMainPageAndTheHudLoadAndDrawEveryViewWithoutAScriptError
   // apart from y 120 in the 1260 x 800 window), then back to the report:
   // each click must change what the window shows.
   for (int item : {1, 2, 3, 4, 5, 0}) {
-    const auto before = pixels(display, main_window);
+    const auto before = test_support::window_pixels(display, main_window);
     click(display, main_window, 80, 120 + item * 385 / 10);
-    EXPECT_TRUE(program::wait_until([&] { return pixels(display, main_window) != before; }, 30s))
+    EXPECT_TRUE(program::wait_until([&] { return test_support::window_pixels(display, main_window) != before; }, 30s))
         << "side bar item " << item << " changed nothing";
     std::this_thread::sleep_for(1500ms);  // a poll or two with the view shown
   }

@@ -25,6 +25,7 @@
 #include "guided_game.h"
 #include "platform/single_instance.h"
 #include "platform/socket.h"
+#include "support/x11_windows_linux.h"
 
 namespace {
 
@@ -109,19 +110,7 @@ class XServer {
     return upper_at > lower_at && lower_at >= 0;
   }
 
-  // Every second pixel of a viewable window, across and down; empty when it cannot be read.
-  std::vector<unsigned long> pixels(Window w) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, w, &attributes) || attributes.map_state != IsViewable) return {};
-    XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return {};
-    std::vector<unsigned long> out;
-    for (int y = 0; y < image->height; y += 2)
-      for (int x = 0; x < image->width; x += 2) out.push_back(XGetPixel(image, x, y));
-    XDestroyImage(image);
-    return out;
-  }
+  std::vector<unsigned long> pixels(Window w) { return test_support::window_pixels(display_, w); }
 
   // A page that drew shows many colours; a web view without one shows its background alone.
   bool page_drawn(Window w) {
