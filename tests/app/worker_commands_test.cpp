@@ -369,16 +369,8 @@ TEST_F(Commands, WhereNoInstallerCanStartTheUpgradeOpensTheReleasePage) {
   EXPECT_TRUE(h.updater->downloads.empty());
 }
 
-// The program's own updater on a fake release source: on this system the
-// upgrade opens the release page the check found, and nothing is downloaded.
-TEST(UpgradeAction, OnThisSystemOpensTheReleasePageAndDownloadsNothing) {
-  ASSERT_FALSE(updater::installs_in_place());
-  fakes::TestCa ca;
-  fakes::FakeReleaseSource source(ca);
-  const std::string page = source.url("/code/owner/app/releases/tag/v1.2.0");
-  const std::string installer = source.url("/code/owner/app/releases/download/v1.2.0/VorlinkTolvyHelper_Setup.exe");
-  source.script("/site/latest_release.json",
-                {200, R"({"tag_name":"v1.2.0","html_url":")" + page + R"(","download_url":")" + installer + R"("})"});
+// Updater options whose every release source is `source`, reached over the tests' CA.
+updater::UpdaterOptions options_on(const fakes::FakeReleaseSource& source, const fakes::TestCa& ca) {
   updater::UpdaterOptions options;
   options.sources.product_site_base = source.url("/site");
   options.sources.product_page_base = source.url("/page");
@@ -390,6 +382,20 @@ TEST(UpgradeAction, OnThisSystemOpensTheReleasePageAndDownloadsNothing) {
   options.proxy = updater::UserProxy{};
   options.extra_ca_file = ca.cert_file();
   options.pins.push_back({fakes::FakeReleaseSource::kHost, source.port(), "127.0.0.1"});
+  return options;
+}
+
+// The program's own updater on a fake release source: on this system the
+// upgrade opens the release page the check found, and nothing is downloaded.
+TEST(UpgradeAction, OnThisSystemOpensTheReleasePageAndDownloadsNothing) {
+  ASSERT_FALSE(updater::installs_in_place());
+  fakes::TestCa ca;
+  fakes::FakeReleaseSource source(ca);
+  const std::string page = source.url("/code/owner/app/releases/tag/v1.2.0");
+  const std::string installer = source.url("/code/owner/app/releases/download/v1.2.0/VorlinkTolvyHelper_Setup.exe");
+  source.script("/site/latest_release.json",
+                {200, R"({"tag_name":"v1.2.0","html_url":")" + page + R"(","download_url":")" + installer + R"("})"});
+  const updater::UpdaterOptions options = options_on(source, ca);
 
   Harness h;
   h.real_updater = app::real_updater(options);
@@ -425,17 +431,7 @@ TEST(UpgradeAction, AForgedReleaseTagReachesNeitherTheLogNorTheTray) {
   source.script("/mirror/https://raw.test/owner/app/main/latest_release.json",
                 {200, R"({"tag_name":"1.2.0","download_url":"ftp://dl.test/setup.exe",
                           "assets":[{"name":"setup.exe","browser_download_url":"\\\\evil.test\\share\\setup.exe"}]})"});
-  updater::UpdaterOptions options;
-  options.sources.product_site_base = source.url("/site");
-  options.sources.product_page_base = source.url("/page");
-  options.sources.raw_mirror_base = source.url("/mirror");
-  options.sources.raw_file_base = "https://raw.test";
-  options.sources.code_host_base = source.url("/code");
-  options.sources.release_api_base = source.url("/api");
-  options.sources.release_repository = "owner/app";
-  options.proxy = updater::UserProxy{};
-  options.extra_ca_file = ca.cert_file();
-  options.pins.push_back({fakes::FakeReleaseSource::kHost, source.port(), "127.0.0.1"});
+  const updater::UpdaterOptions options = options_on(source, ca);
 
   Harness h;
   h.real_updater = app::real_updater(options);
