@@ -120,20 +120,36 @@ std::vector<platform::Socket> open_connections(uint16_t port, int count) {
   return held;
 }
 
-TEST(PanelFlood, StatusIsAnsweredWhileIdleAndSlowConnectionsAreHeld) {
-  ServerOptions options;
-  options.port = 0;
-  options.icon_map_candidates = std::vector<std::filesystem::path>{};
-  // Long enough that no flood connection is let go while it is measured.
-  options.io_timeout = milliseconds(30000);
-  AppStatusDto status;
-  status.status_text = "待机中";
-  auto [sender, receiver] = tray::command_channel();
-  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options).value();
-  ASSERT_TRUE(handle->port());
-  const uint16_t port = *handle->port();
-  // One request first, so that everything the server opens lazily is open.
-  ASSERT_EQ(testing::get(port, "/api/status").status_line, "HTTP/1.1 200 OK");
+// A panel on a free port, answered once so that everything the server opens
+// lazily is open. Its connections may idle 30 s: long enough that no flood
+// connection is let go while it is measured.
+class PanelFlood : public ::testing::Test {
+ protected:
+  static constexpr milliseconds kIoTimeout{30000};
+
+  void SetUp() override {
+    ServerOptions options;
+    options.port = 0;
+    options.icon_map_candidates = std::vector<std::filesystem::path>{};
+    options.io_timeout = kIoTimeout;
+    AppStatusDto status;
+    status.status_text = "待机中";
+    handle_ = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, commands_.first}, status, options).value();
+    ASSERT_TRUE(handle_->port());
+    port_ = *handle_->port();
+    ASSERT_EQ(testing::get(port_, "/api/status").status_line, "HTTP/1.1 200 OK");
+  }
+
+  // Whether any command reached the worker's side.
+  bool command_sent() { return commands_.second.try_recv().has_value(); }
+
+  std::pair<tray::CommandSender, tray::CommandReceiver> commands_ = tray::command_channel();
+  std::shared_ptr<WebPanelHandle> handle_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(PanelFlood, StatusIsAnsweredWhileIdleAndSlowConnectionsAreHeld) {
+  const uint16_t port = port_;
 #ifdef __linux__
   const size_t descriptors = open_descriptors();
   const size_t threads = running_threads();
@@ -159,7 +175,7 @@ TEST(PanelFlood, StatusIsAnsweredWhileIdleAndSlowConnectionsAreHeld) {
       EXPECT_EQ(reply.status_line, "HTTP/1.1 200 OK") << i;
       EXPECT_NE(reply.body.find("\"status_text\":\"待机中\""), std::string::npos) << reply.body;
       // Well before any flood connection could have been let go.
-      EXPECT_LT(std::chrono::steady_clock::now() - asked, options.io_timeout / 2);
+      EXPECT_LT(std::chrono::steady_clock::now() - asked, kIoTimeout / 2);
     }
     stop = true;
     trickle.join();
@@ -169,7 +185,7 @@ TEST(PanelFlood, StatusIsAnsweredWhileIdleAndSlowConnectionsAreHeld) {
       EXPECT_EQ(conn.receive_now(&byte, 1), platform::Socket::kNothingYet);
       if (::testing::Test::HasFailure()) break;
     }
-    EXPECT_FALSE(receiver.try_recv().has_value());
+    EXPECT_FALSE(command_sent());
   }
 #ifdef __linux__
   // Every flood connection closed by its peer: the server lets go of them all.
@@ -181,19 +197,9 @@ TEST(PanelFlood, StatusIsAnsweredWhileIdleAndSlowConnectionsAreHeld) {
 // Connections started all at once, as a client opens them without waiting
 // for each: none may wait for a second attempt of its peer (a full listen
 // queue), and the panel keeps answering meanwhile.
-TEST(PanelFlood, ABurstOfConnectionsIsAcceptedAtOnceWhileStatusIsAnswered) {
+TEST_F(PanelFlood, ABurstOfConnectionsIsAcceptedAtOnceWhileStatusIsAnswered) {
   constexpr int kBurst = 2000;
-  ServerOptions options;
-  options.port = 0;
-  options.icon_map_candidates = std::vector<std::filesystem::path>{};
-  options.io_timeout = milliseconds(30000);
-  AppStatusDto status;
-  status.status_text = "待机中";
-  auto [sender, receiver] = tray::command_channel();
-  auto handle = WebPanelHandle::start(PanelServices{nullptr, nullptr, nullptr, sender}, status, options).value();
-  ASSERT_TRUE(handle->port());
-  const uint16_t port = *handle->port();
-  ASSERT_EQ(testing::get(port, "/api/status").status_line, "HTTP/1.1 200 OK");
+  const uint16_t port = port_;
   const size_t descriptors = open_descriptors();
   const size_t threads = running_threads();
 
@@ -243,7 +249,7 @@ TEST(PanelFlood, ABurstOfConnectionsIsAcceptedAtOnceWhileStatusIsAnswered) {
   EXPECT_EQ(again, 0u) << "connection ends that needed a second attempt";
   // A sanity bound only; bench/web_panel/flood.sh measures it.
   EXPECT_LT(answered, std::chrono::seconds(1));
-  EXPECT_FALSE(receiver.try_recv().has_value());
+  EXPECT_FALSE(command_sent());
 
   for (const int fd : burst) ::close(fd);
   EXPECT_TRUE(returns_to(descriptors, threads));
