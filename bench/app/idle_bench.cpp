@@ -223,17 +223,7 @@ class Desk {
     return colours.size() >= 32;
   }
 
-  // What a window manager sends for the window's close button: the main window hides.
-  void request_close(Window w) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    XSendEvent(display_, w, False, NoEventMask, &event);
-    XFlush(display_);
-  }
+  void request_close(Window w) { test_support::request_close(display_, w); }
 
  private:
   Display* display_;

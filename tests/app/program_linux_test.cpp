@@ -78,18 +78,7 @@ class XServer {
     return count;
   }
 
-  // What a window manager sends when the user clicks a window's close button.
-  void request_close(Window w) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &event);
-    XFlush(display_);
-  }
+  void request_close(Window w) { test_support::request_close(display_, w); }
 
   bool viewable(Window w) {
     XWindowAttributes attributes;

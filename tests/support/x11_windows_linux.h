@@ -48,4 +48,17 @@ inline std::vector<unsigned long> window_pixels(Display* display, Window w) {
   return out;
 }
 
+// What a window manager sends when the user clicks a window's close button.
+inline void request_close(Display* display, Window w) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, w, False, NoEventMask, &event);
+  XFlush(display);
+}
+
 }  // namespace test_support
